@@ -1,0 +1,40 @@
+# velmora_add_plugin(<Name> CODE <4cc> DESCRIPTION <text> SOURCES <files...> LINK <targets...>)
+#
+# Adds one plug-in (VST3, LV2, Standalone) with the suite's common identity. The JUCE modules
+# come precompiled from velmora_juce; only the format wrappers are compiled per plug-in.
+# The AU/AAX/VST2 identity values live in frame/PluginIdentity.h for builds on other platforms.
+set(VELMORA_LV2_URI_BASE "http://plugins.velmora.audio")
+
+function(velmora_add_plugin name)
+    cmake_parse_arguments(ARG "" "CODE;DESCRIPTION" "SOURCES;LINK" ${ARGN})
+    string(TOLOWER "${name}" lower_name)
+    set(lv2_uri "${VELMORA_LV2_URI_BASE}/${lower_name}")
+
+    juce_add_plugin(${name}
+        PRODUCT_NAME "${name}"
+        COMPANY_NAME "Velmora"
+        PLUGIN_NAME "${name}"
+        DESCRIPTION "${ARG_DESCRIPTION}"
+        VERSION 1.2.0
+        PLUGIN_MANUFACTURER_CODE Vlmr
+        PLUGIN_CODE ${ARG_CODE}
+        BUNDLE_ID "com.Velmora.${name}"
+        FORMATS VST3 LV2 Standalone
+        IS_SYNTH FALSE
+        NEEDS_MIDI_INPUT TRUE
+        NEEDS_MIDI_OUTPUT FALSE
+        IS_MIDI_EFFECT FALSE
+        EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+        VST3_CATEGORIES Fx Spatial
+        LV2URI "${lv2_uri}"
+        COPY_PLUGIN_AFTER_BUILD FALSE)
+
+    target_sources(${name} PRIVATE ${ARG_SOURCES})
+    # This JUCE ignores the LV2URI argument, so the URI is defined here for the wrapper.
+    target_compile_definitions(${name} PUBLIC
+        JucePlugin_LV2URI="${lv2_uri}"
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=0)
+    target_compile_options(${name} PRIVATE ${VELMORA_WARNINGS})
+    target_link_libraries(${name} PUBLIC velmora_frame velmora_juce ${ARG_LINK})
+    set_property(GLOBAL APPEND PROPERTY VELMORA_PLUGIN_NAMES ${name})
+endfunction()

@@ -1,0 +1,46 @@
+#include "StateBlob.h"
+
+namespace velmora::StateBlob
+{
+juce::MemoryBlock write (const std::vector<Entry>& entries)
+{
+    juce::XmlElement root ("Root");
+    for (const auto& entry : entries)
+        root.createNewChildElement (entry.key)->addTextElement (entry.text);
+
+    const auto xml = root.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto utf8 = xml.toRawUTF8();
+    const auto length = static_cast<juce::uint32> (xml.getNumBytesAsUTF8());
+
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (static_cast<int> (magic));
+    out.writeInt (static_cast<int> (length));
+    out.write (utf8, length);
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+std::optional<std::vector<Entry>> read (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return std::nullopt;
+
+    const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (storedLength <= 0)
+        return std::nullopt;
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                              juce::jmin (sizeInBytes - 8, storedLength));
+    const auto root = juce::parseXML (text);
+    if (root == nullptr)
+        return std::nullopt;
+
+    std::vector<Entry> entries;
+    for (auto* child : root->getChildIterator())
+        if (! child->isTextElement())
+            entries.push_back ({ child->getTagName(), child->getAllSubText() });
+    return entries;
+}
+} // namespace velmora::StateBlob

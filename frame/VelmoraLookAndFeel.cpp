@@ -1,0 +1,15 @@
+#include "VelmoraLookAndFeel.h"
+
+namespace velmora
+{
+VelmoraLookAndFeel::VelmoraLookAndFeel()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (this);
+}
+
+VelmoraLookAndFeel::~VelmoraLookAndFeel()
+{
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+} // namespace velmora

@@ -1,0 +1,6 @@
+#include "TessaneProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new tessane::TexturePlugAudioProcessor();
+}

@@ -1,0 +1,59 @@
+#include "ValueText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct FormatCase
+{
+    float value;
+    const char* text;
+};
+
+TEST (ValueText, FormatsShortestFormWithSixSignificantDigits)
+{
+    const FormatCase cases[] {
+        { 0.025f, "0.025" },       { 0.0199999996f, "0.02" }, { 1.0f / 3.0f, "0.333333" }, { 1.0f, "1" },
+        { 0.0f, "0" },             { 0.5f, "0.5" },           { 2.0f / 3.0f, "0.666667" }, { -10.0f, "-10" },
+        { 123456789.0f, "1.23457e+08" },                      { 0.00001f, "1e-05" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (velmora::formatShortest (c.value), c.text) << c.value;
+}
+
+TEST (ValueText, FormattedValuesReadBackWithinSevenDigits)
+{
+    for (float value = 0.0f; value <= 1.0f; value += 0.0137f)
+        EXPECT_NEAR (velmora::parseLeadingFloat (velmora::formatShortest (value)), value, 1.0e-6f * std::max (value, 0.1f));
+}
+
+struct ParseCase
+{
+    const char* text;
+    float value;
+};
+
+TEST (ValueText, ReadsTheLeadingNumericPartOrZero)
+{
+    const ParseCase cases[] {
+        { "0.5", 0.5f },   { "  0.25abc", 0.25f }, { "abc", 0.0f },  { "", 0.0f },     { "-3", -3.0f },
+        { "+2.5", 2.5f },  { ".5", 0.5f },         { "1e-3", 0.001f }, { "nan", 0.0f }, { "inf", 0.0f },
+        { "7,5", 7.0f },
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ (velmora::parseLeadingFloat (c.text), c.value) << '"' << c.text << '"';
+
+    EXPECT_TRUE (std::isinf (velmora::parseLeadingFloat ("1e999")));
+}
+
+TEST (ValueText, ReadsIntegersTheSameWay)
+{
+    EXPECT_EQ (velmora::parseLeadingInt ("7"), 7);
+    EXPECT_EQ (velmora::parseLeadingInt (" -1"), -1);
+    EXPECT_EQ (velmora::parseLeadingInt ("2.9"), 2);
+    EXPECT_EQ (velmora::parseLeadingInt ("x2"), 0);
+    EXPECT_EQ (velmora::parseLeadingInt ("99999999999"), 2147483647);
+}
+} // namespace
