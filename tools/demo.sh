@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The main job on built-in defaults: generated test signals rendered through the built plug-ins.
+# The main job on built-in defaults: generated test signals rendered through each built plug-in.
+# Each plug-in's part lives in tools/demo.d/ and takes the build folder and an output folder.
 set -euo pipefail
-build=${1:-"$(dirname "$0")/../build"}
-render="$build/tools/render/velmora-render"
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
 out=$(mktemp -d)
-
-echo "-- Tessane: a loud generated 16-channel ambiX signal, limited at the default 0 dB ceiling"
-"$render" "$build/plugins/tessane/Tessane_artefacts/Release/VST3/Tessane.vst3" \
-    --generate 5 --channels 16 --rate 48000 --out "$out/tessane.wav"
-echo "   written: $out/tessane.wav"
+for part in "$here"/demo.d/*.sh; do
+    bash "$part" "$build" "$out"
+done
+echo "rendered files are in $out"
