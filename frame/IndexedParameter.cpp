@@ -5,13 +5,9 @@
 namespace velmora
 {
 IndexedParameter::IndexedParameter (int parameterIndex, const ParameterSpec& parameterSpec, Setter ownerSetter)
-    : index (parameterIndex), spec (parameterSpec), setter (std::move (ownerSetter)), value (parameterSpec.defaultValue)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { parameterSpec.key, 1 }, parameterSpec.name),
+      index (parameterIndex), spec (parameterSpec), setter (std::move (ownerSetter)), value (parameterSpec.defaultValue)
 {
-}
-
-juce::String IndexedParameter::getName (int maximumStringLength) const
-{
-    return juce::String (spec.name).substring (0, maximumStringLength);
 }
 
 juce::String IndexedParameter::getText (float normalised, int maximumStringLength) const

@@ -12,8 +12,8 @@ namespace velmora
 // A host parameter that keeps the integer-indexed behaviour of the suite: a plain normalised
 // value 0 ... 1, shown to the host as that number without a unit. Setting it from the host goes
 // through the owner's setParameter, so a change converts into engine values the same way
-// whoever makes it.
-class IndexedParameter : public juce::HostedAudioProcessorParameter
+// whoever makes it. The state key is the parameter's id, which LV2 and VST3 hosts address it by.
+class IndexedParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     using Setter = std::function<void (int index, float normalised)>;
@@ -26,11 +26,8 @@ public:
     float getValue() const override { return value.load (std::memory_order_relaxed); }
     void setValue (float newValue) override { setter (index, newValue); }
     float getDefaultValue() const override { return spec.defaultValue; }
-    juce::String getName (int maximumStringLength) const override;
-    juce::String getLabel() const override { return {}; }
     juce::String getText (float normalised, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
-    juce::String getParameterID() const override { return spec.key; }
 
 private:
     const int index;

@@ -11,14 +11,16 @@
 // output under its ceiling), and what it then saves must read back to the same bytes.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static tessane::TexturePlugAudioProcessor processor;
-    static bool prepared = [] {
-        velmora::test::setMainBuses (processor, 16, 16);
-        processor.prepareToPlay (48000.0, 256);
-        return true;
+    // Created once and never destroyed: the framework's shutdown must not race the static
+    // destructors at exit, as usual for fuzz targets.
+    static auto* const juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = [] () -> tessane::TexturePlugAudioProcessor& {
+        auto* instance = new tessane::TexturePlugAudioProcessor();
+        velmora::test::setMainBuses (*instance, 16, 16);
+        instance->prepareToPlay (48000.0, 256);
+        return *instance;
     }();
-    (void) prepared;
+    (void) juceRuntime;
 
     processor.setStateInformation (data, static_cast<int> (size));
 
