@@ -2,7 +2,7 @@
 
 namespace velmora
 {
-VelmoraLookAndFeel::VelmoraLookAndFeel()
+VelmoraLookAndFeel::VelmoraLookAndFeel() : AltLookAndFeel (SuiteMember::generic)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (this);
 }

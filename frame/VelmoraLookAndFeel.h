@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "AltLookAndFeel.h"
 
 namespace velmora
 {
@@ -8,7 +8,7 @@ namespace velmora
 // juce::SharedResourcePointer (whose spin lock guards creation and release): the first share
 // creates it and makes it the framework's default, the last one deletes it and restores the
 // framework's own default.
-class VelmoraLookAndFeel : public juce::LookAndFeel_V3
+class VelmoraLookAndFeel : public AltLookAndFeel
 {
 public:
     VelmoraLookAndFeel();

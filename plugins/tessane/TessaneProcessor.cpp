@@ -1,5 +1,7 @@
 #include "TessaneProcessor.h"
 
+#include "TessaneEditor.h"
+
 #include "MeterBallistics.h"
 #include "TessaneIdentity.h"
 
@@ -212,6 +214,6 @@ void TexturePlugAudioProcessor::updateMeters (const juce::AudioBuffer<float>& bu
 
 juce::AudioProcessorEditor* TexturePlugAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TexturePlugAudioProcessorEditor (*this);
 }
 } // namespace tessane

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "AltLookAndFeel.h"
+#include "AltLookAndFeel_transparentButton.h"
+#include "OptionGUI.h"
+#include "ProcessorFrame.h"
+#include "WelcomeGUI.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace velmora
+{
+// What every editor shares: a fixed-size window over a background picture, the gear button that
+// toggles the settings panel, the invisible logo button that toggles the about panel, sliders
+// bound to parameters, and the 50 ms timer that pulls meter values and, when the processor's
+// parameters-changed flag is set, every control value.
+//
+// Controls are set from the processor without notification; user changes reach the host through
+// the parameter objects inside begin/end change gestures. Message thread only.
+class EditorFrame : public juce::AudioProcessorEditor,
+                    protected juce::Timer,
+                    protected juce::Button::Listener,
+                    protected juce::Slider::Listener
+{
+public:
+    static constexpr int refreshMilliseconds = 50;
+
+    struct Setup
+    {
+        juce::String pluginName;
+        SuiteMember member = SuiteMember::generic;
+        int width = 0, height = 0;
+        EmbeddedImage background;
+        EmbeddedImage gear;         // 22 x 22
+        EmbeddedImage aboutPicture; // 220 x 280
+        juce::Rectangle<int> gearBounds;
+        juce::Rectangle<int> logoBounds;
+        WelcomeGUI::Geometry about;
+    };
+
+    // How a slider shows a parameter: the displayed value for a normalised one, and back.
+    struct Binding
+    {
+        int parameterIndex = 0;
+        std::function<double (float normalised)> toDisplay;
+        std::function<float (double display)> toNormalised;
+    };
+
+    EditorFrame (ProcessorFrame& processor, Setup setup);
+    ~EditorFrame() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // One 50 ms tick: meters, then the controls if the processor's flag is set.
+    void timerCallback() override;
+
+    OptionGUI& getOptionPanel() noexcept { return *optionPanel; }
+    WelcomeGUI& getAboutPanel() noexcept { return aboutPanel; }
+    juce::ImageButton& getGearButton() noexcept { return gearButton; }
+    juce::TextButton& getLogoButton() noexcept { return logoButton; }
+
+protected:
+    // Sets a slider up to follow a parameter and send the user's changes; call in the constructor.
+    void bindSlider (juce::Slider& slider, Binding binding);
+    // Adds the gear and logo buttons (where the editor's child order wants them).
+    void addFrameButtons();
+    // Adds both panels, hidden and on top, reads every control, starts the timer; call at the end
+    // of the derived constructor.
+    void finishSetup (std::unique_ptr<OptionGUI> options);
+
+    // Per plug-in hooks of the timer tick and paint.
+    virtual void updateMeters (int configurationIndex) {}
+    virtual void parametersRefreshed (int configurationIndex) {}
+    virtual void paintPictures (juce::Graphics&) {}
+    virtual void placeControls() {}
+
+    // Reads every bound parameter into its slider without notification.
+    void refreshControls();
+
+    void buttonClicked (juce::Button*) override;
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    ProcessorFrame& frame;
+    const Setup setup;
+    AltLookAndFeel_transparentButton transparentLookAndFeel;
+    int lastConfigurationIndex = -2; // the order whose pictures are shown; -2 before the first read
+
+private:
+    juce::AudioProcessorParameter* parameterOf (juce::Slider*) const;
+    const Binding* bindingOf (juce::Slider*) const;
+
+    std::vector<std::pair<juce::Slider*, Binding>> bindings;
+    juce::ImageButton gearButton;
+    juce::TextButton logoButton;
+    WelcomeGUI aboutPanel;
+    std::unique_ptr<OptionGUI> optionPanel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorFrame)
+};
+} // namespace velmora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "AltLookAndFeel_transparentButton.h"
+#include "ProcessorFrame.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace velmora
+{
+// The settings panel's common part: the ambisonic order menu ("ambiX O1" ... "ambiX O3") and an
+// invisible close area under everything. A timer keeps the menu in step with the processor: the
+// orders the host's channel count cannot carry are disabled and the current index is selected.
+// Each plug-in derives its own panel and adds its controls. Message thread only.
+class OptionGUI : public juce::Component,
+                  protected juce::Timer,
+                  protected juce::Button::Listener,
+                  protected juce::ComboBox::Listener
+{
+public:
+    struct Geometry
+    {
+        juce::Rectangle<int> panel;     // size; the close area covers it
+        juce::Rectangle<int> sidePanel; // translucent backing of the controls; empty for none
+        juce::Rectangle<int> label;
+        juce::Rectangle<int> menu;
+        int timerMilliseconds = 100;
+        SuiteMember member = SuiteMember::generic;
+    };
+
+    static Geometry tessane();
+
+    OptionGUI (ProcessorFrame& processor, Geometry geometry);
+    ~OptionGUI() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::ComboBox& getConfigurationMenu() noexcept { return presetList; }
+    juce::TextButton& getCloseButton() noexcept { return closeButton; }
+
+    // Disables the orders the host cannot carry and selects the item of the current index,
+    // without notification.
+    void refreshMenu();
+
+protected:
+    void timerCallback() override { refreshMenu(); }
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+
+    ProcessorFrame& processor;
+    const Geometry geometry;
+    AltLookAndFeel lookAndFeel;
+    AltLookAndFeel_transparentButton transparentLookAndFeel;
+    juce::TextButton closeButton;
+    juce::ComboBox presetList;
+    juce::Label label_InputConfig;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
+};
+} // namespace velmora

@@ -1,0 +1,242 @@
+// velmora-snapshot: renders a plug-in's editor, with its processor in a chosen state, to a PNG.
+//
+//   velmora-snapshot <plugin> --out <file.png> [options]
+//
+// The processor is put on the given channel count, restored from a state blob, given parameter
+// values and an order, and fed a few blocks of a test signal so the meters show levels; then the
+// editor is created, its refresh tick runs and the window is painted into an image.
+// Run it under Xvfb (xvfb-run -a) on a machine without a display.
+#include "EditorFrame.h"
+#include "PluginHost.h"
+#include "ProcessorFactory.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage = R"(usage: velmora-snapshot <plugin> --out <file.png> [options]
+  --channels N        host channels on both main buses (default 16)
+  --state FILE        restore this state blob first
+  --order 1|2|3       choose the ambisonic order as the settings menu would
+  --set "Name=value"  set a parameter's normalised value (repeatable)
+  --signal-db DB      peak level of the test signal in dBFS (default -12; "off" for silence)
+  --blocks N          512-frame blocks processed before painting (default 40)
+  --open settings|about   show a panel
+  --scale S           pixel scale of the picture (default 1)
+plugins: )";
+
+struct Options
+{
+    juce::String plugin, out, statePath, open = "none";
+    int channels = 16, order = 0, blocks = 40;
+    float scale = 1.0f;
+    bool silent = false;
+    double signalDb = -12.0;
+    juce::StringArray settings;
+};
+
+bool parse (int argc, char* argv[], Options& options, juce::String& error)
+{
+    if (argc < 2)
+    {
+        error = "no plug-in named";
+        return false;
+    }
+    options.plugin = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String flag (argv[i]);
+        if (i + 1 >= argc)
+        {
+            error = "missing value after " + flag;
+            return false;
+        }
+        const juce::String value (argv[++i]);
+        if (flag == "--out")
+            options.out = value;
+        else if (flag == "--channels")
+            options.channels = value.getIntValue();
+        else if (flag == "--state")
+            options.statePath = value;
+        else if (flag == "--order")
+            options.order = value.getIntValue();
+        else if (flag == "--set")
+            options.settings.add (value);
+        else if (flag == "--signal-db")
+        {
+            options.silent = value == "off";
+            options.signalDb = value.getDoubleValue();
+        }
+        else if (flag == "--blocks")
+            options.blocks = value.getIntValue();
+        else if (flag == "--open")
+            options.open = value;
+        else if (flag == "--scale")
+            options.scale = value.getFloatValue();
+        else
+        {
+            error = "unknown option " + flag;
+            return false;
+        }
+    }
+    if (options.out.isEmpty())
+        error = "--out is required";
+    else if (options.channels < 1 || options.channels > 64)
+        error = "--channels must be 1 ... 64";
+    else if (options.order < 0 || options.order > 3)
+        error = "--order must be 1, 2 or 3";
+    else if (options.blocks < 0 || options.blocks > 100000)
+        error = "--blocks must be 0 ... 100000";
+    else if (!(options.scale >= 0.25f && options.scale <= 4.0f))
+        error = "--scale must be 0.25 ... 4";
+    else if (options.open != "none" && options.open != "settings" && options.open != "about")
+        error = "--open takes settings or about";
+    return error.isEmpty();
+}
+
+bool applySetting (juce::AudioProcessor& processor, const juce::String& setting, juce::String& error)
+{
+    const auto name = setting.upToLastOccurrenceOf ("=", false, false).trim();
+    const auto text = setting.fromLastOccurrenceOf ("=", false, false).trim();
+    if (!setting.contains ("=") || text.isEmpty())
+    {
+        error = "--set wants \"Name=value\": " + setting;
+        return false;
+    }
+    for (auto* parameter : processor.getParameters())
+    {
+        if (parameter->getName (256) == name)
+        {
+            parameter->setValue ((float) text.getDoubleValue());
+            return true;
+        }
+    }
+    error = "no parameter named \"" + name + "\"";
+    return false;
+}
+
+// A few seconds' worth of a 997 Hz tone, each ambisonic degree 4 dB below the one before, so the
+// meters show a recognisable staircase.
+void feedSignal (juce::AudioProcessor& processor, const Options& options)
+{
+    constexpr int blockSize = 512;
+    constexpr double sampleRate = 48000.0;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const int channels = juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+    const double step = juce::MathConstants<double>::twoPi * 997.0 / sampleRate;
+    for (int block = 0; block < options.blocks; ++block)
+    {
+        buffer.clear();
+        if (!options.silent)
+        {
+            for (int c = 0; c < processor.getTotalNumInputChannels(); ++c)
+            {
+                const int degree = (int) std::floor (std::sqrt ((double) c));
+                const double gain =
+                    std::pow (10.0, (options.signalDb - 4.0 * degree - 0.7 * (c - degree * degree)) / 20.0);
+                auto* samples = buffer.getWritePointer (c);
+                for (int i = 0; i < blockSize; ++i)
+                    samples[i] = (float) (gain * std::sin (phase + step * i + 0.3 * c));
+            }
+        }
+        phase = std::fmod (phase + step * blockSize, juce::MathConstants<double>::twoPi);
+        processor.processBlock (buffer, midi);
+    }
+}
+
+int run (const Options& options)
+{
+    auto processor = velmora::snapshot::createProcessor (options.plugin);
+    if (processor == nullptr)
+    {
+        std::cerr << "velmora-snapshot: unknown plug-in " << options.plugin << "\n";
+        return 2;
+    }
+    if (!velmora::hosting::setChannelCount (*processor, options.channels, options.channels))
+    {
+        std::cerr << "velmora-snapshot: " << options.plugin << " refuses " << options.channels << " channels\n";
+        return 1;
+    }
+
+    if (options.statePath.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile (options.statePath).loadFileAsData (state))
+        {
+            std::cerr << "velmora-snapshot: cannot read " << options.statePath << "\n";
+            return 1;
+        }
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    for (const auto& setting : options.settings)
+    {
+        juce::String error;
+        if (!applySetting (*processor, setting, error))
+        {
+            std::cerr << "velmora-snapshot: " << error << "\n";
+            return 2;
+        }
+    }
+    auto* frame = dynamic_cast<velmora::ProcessorFrame*> (processor.get());
+    if (options.order > 0 && frame != nullptr)
+        frame->setConfigurationIndex (options.order - 1);
+
+    feedSignal (*processor, options);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::cerr << "velmora-snapshot: " << options.plugin << " has no editor\n";
+        return 1;
+    }
+    if (auto* editorFrame = dynamic_cast<velmora::EditorFrame*> (editor.get()))
+    {
+        // Two ticks of the editor's timer, as on screen after 100 ms.
+        editorFrame->timerCallback();
+        editorFrame->timerCallback();
+        if (options.open == "settings")
+            editorFrame->getOptionPanel().setVisible (true);
+        else if (options.open == "about")
+            editorFrame->getAboutPanel().setVisible (true);
+    }
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, options.scale);
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
+
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (options.out);
+    out.getParentDirectory().createDirectory();
+    juce::MemoryOutputStream encoded;
+    juce::PNGImageFormat png;
+    if (!png.writeImageToStream (image, encoded) || !out.replaceWithData (encoded.getData(), encoded.getDataSize()))
+    {
+        std::cerr << "velmora-snapshot: cannot write " << out.getFullPathName() << "\n";
+        return 1;
+    }
+    std::cout << out.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    Options options;
+    juce::String error;
+    if (!parse (argc, argv, options, error))
+    {
+        std::cerr << "velmora-snapshot: " << error << "\n"
+                  << usage << velmora::snapshot::availableProcessors().joinIntoString (", ") << "\n";
+        return 2;
+    }
+    juce::ScopedJuceInitialiser_GUI juce;
+    return run (options);
+}
