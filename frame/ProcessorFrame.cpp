@@ -165,10 +165,16 @@ void ProcessorFrame::setStateInformation (const void* data, int sizeInBytes)
         switch (match->kind)
         {
             case StateKey::Kind::parameter:
+            {
                 // A damaged or hand-edited blob must not push a value outside the host's range
                 // into the conversions (a gain would follow it far above its maximum).
-                setParameter (match->index, juce::jlimit (0.0f, 1.0f, parseLeadingFloat (entry.text.toStdString())));
+                const auto value = juce::jlimit (0.0f, 1.0f, parseLeadingFloat (entry.text.toStdString()));
+                setParameter (match->index, value);
+                // The wrappers that mirror parameter values for their host (LV2) learn of the
+                // restored value here; the others ignore it while they restore a state.
+                parameterObjects[(size_t) match->index]->sendValueChangedMessageToListeners (value);
                 break;
+            }
             case StateKey::Kind::configurationIndex:
                 setConfigurationIndex (parseLeadingInt (entry.text.toStdString()));
                 break;

@@ -132,9 +132,19 @@ void TexturePlugAudioProcessor::applyPendingLimiterSettings() noexcept
 void TexturePlugAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     applyPendingLimiterSettings();
-    limiter.setSampleRate (static_cast<int> (sampleRate));
+    if (limiter.setSampleRate (static_cast<int> (sampleRate)) == PeakLimiter::statusOk)
+        limiterSampleRate.store (static_cast<int> (sampleRate), std::memory_order_relaxed);
     setLatencySamples (limiter.getLookAheadSamples());
     chooseConfigurationAtPrepare();
+}
+
+void TexturePlugAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    ProcessorFrame::setStateInformation (data, sizeInBytes);
+
+    const auto rate = limiterSampleRate.load (std::memory_order_relaxed);
+    if (rate > 0)
+        setLatencySamples (PeakLimiter::lookAheadFor (rate, attackMsFor (getParameterValue (attackTime))));
 }
 
 void TexturePlugAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -34,6 +34,9 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    // A restored attack changes the look-ahead: hosts read the latency again after a state load.
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
     // message thread (meters, gain-reduction display)
     float getMeterLevel (int slot) const noexcept { return meterLevels[(size_t) slot].load (std::memory_order_relaxed); }
     float getGainReductionDb() const noexcept { return limiter.getGainReductionDb(); }
@@ -66,6 +69,7 @@ private:
     PeakLimiter limiter;
     PendingSetting pendingAttackMs, pendingReleaseMs, pendingThreshold;
     velmora::GainGlide inputGainGlide;
+    std::atomic<int> limiterSampleRate { 0 }; // Hz the limiter runs at; 0 before the first prepareToPlay
     std::array<std::atomic<float>, numMeterSlots> meterLevels {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TexturePlugAudioProcessor)

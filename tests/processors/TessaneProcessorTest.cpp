@@ -213,19 +213,33 @@ TEST (TessaneProcessor, DefaultStateDocument)
                "<idxInputConfig>2</idxInputConfig></Root>");
 }
 
-TEST (TessaneProcessor, RestoredAttackActsAtOnceAndIsAnnouncedAtTheNextPrepare)
+TEST (TessaneProcessor, RestoredAttackActsAtOnceAndAnnouncesItsLatency)
 {
     Tessane tessane (4);
     velmora::test::restore (tessane.processor, "<State><attack>0.5</attack></State>");
     EXPECT_FLOAT_EQ (tessane.processor.getParameterValue (TexturePlugAudioProcessor::attackTime), 0.5f);
-    EXPECT_EQ (tessane.processor.getLatencySamples(), 48);
-    tessane.processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (tessane.processor.getLatencySamples(), 960); // hosts read it again after a state load
+
+    // The delay follows at once: an impulse after the glide has settled comes out 960 frames later.
+    juce::AudioBuffer<float> settle (4, 8192);
+    settle.clear();
+    for (int block = 0; block < 40; ++block)
+        tessane.process (settle);
+    juce::AudioBuffer<float> probe (4, 1024);
+    probe.clear();
+    probe.setSample (0, 5, 0.5f);
+    tessane.process (probe);
+    EXPECT_EQ (probe.getSample (0, 965), 0.5f);
+
+    // Automation does not move the announced latency; the next prepareToPlay does.
+    tessane.processor.setParameter (TexturePlugAudioProcessor::attackTime, 0.25f);
     EXPECT_EQ (tessane.processor.getLatencySamples(), 960);
+    tessane.processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (tessane.processor.getLatencySamples(), 480);
 
     // Above the range: clamped to 40 ms, which the limiter accepts.
     velmora::test::restore (tessane.processor, "<Root><Attack>1.5</Attack></Root>");
     EXPECT_FLOAT_EQ (tessane.processor.getParameterValue (TexturePlugAudioProcessor::attackTime), 1.0f);
-    tessane.processor.prepareToPlay (48000.0, 512);
     EXPECT_EQ (tessane.processor.getLatencySamples(), 1920);
 }
 

@@ -28,7 +28,7 @@ PeakLimiter::PeakLimiter (int maxChannelsIn, int maxSampleRateIn, float maxAttac
       currentMax (0.0f), otherMax (0.0f), otherMaxSection (0), gain (1.0f), aim (1.0f), extraReleaseFactor (0.0f),
       extraReleaseCoef (0.0f), gainReductionOut (1.0f), delayWritePos (0), smoothedDelay (0.0f)
 {
-    attack = attackSamples (attackMs);
+    attack = lookAheadFor (sampleRate, attackMs);
 
     // The longest look-ahead any later setting can reach is the creation-time one (rates and
     // attack times above the creation values are rejected), so attack + 1 samples per line hold
@@ -61,10 +61,10 @@ PeakLimiter::PeakLimiter (int maxChannelsIn, int maxSampleRateIn, float maxAttac
 
 PeakLimiter::~PeakLimiter() = default;
 
-int PeakLimiter::attackSamples (float ms) const
+int PeakLimiter::lookAheadFor (int rate, float attackMs)
 {
     // sample count formed in single precision, then truncated; at least 1 sample
-    const float samples = static_cast<float> (sampleRate) * ms / 1000.0f;
+    const float samples = static_cast<float> (rate) * attackMs / 1000.0f;
     return samples >= 1.0f ? static_cast<int> (samples) : 1;
 }
 
@@ -101,7 +101,7 @@ int PeakLimiter::setSampleRate (int newSampleRate)
         return statusRejected;
 
     sampleRate = newSampleRate;
-    attack = attackSamples (attackMs);
+    attack = lookAheadFor (sampleRate, attackMs);
     updateSections();
     attackCoef = ninetyPercentCoef (attack);
     releaseCoef = makeReleaseCoef (releaseMs);
@@ -120,7 +120,7 @@ int PeakLimiter::setAttackTime (float ms)
     if (ms > maxAttackMs)
         return statusRejected;
 
-    attack = attackSamples (ms);
+    attack = lookAheadFor (sampleRate, ms);
     updateSections();
     attackCoef = ninetyPercentCoef (attack);
     attackMs = ms;

@@ -55,6 +55,9 @@ public:
     // samples of delay (and reported latency) once the delay has settled
     int getLookAheadSamples() const;
 
+    // The look-ahead an attack time gives at a rate: trunc (rate * ms / 1000), at least 1 sample.
+    static int lookAheadFor (int sampleRate, float attackMs);
+
     // audio thread; channels [numChannels][numFrames], limited in place; never allocates.
     void process (float* const* channels, int numFrames);
 
@@ -64,7 +67,6 @@ public:
 private:
     void updateSections();
     void resetWindow();
-    int attackSamples (float ms) const;
     float makeReleaseCoef (float ms) const;
 
     // Limits fixed at creation.
