@@ -1,0 +1,6 @@
+#include "HalvaneProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new halvane::TexturePlugAudioProcessor();
+}

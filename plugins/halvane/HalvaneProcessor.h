@@ -1,0 +1,182 @@
+#pragma once
+
+#include "AmbixConvolver.h"
+#include "PreDelayLine.h"
+#include "ProcessorFrame.h"
+#include "ResponseFile.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace halvane
+{
+// Halvane: first-order ambisonic convolution reverb on an order 1 to 3 stream. Two engines run on
+// the first four channels (each directional channel with the omnidirectional response, and W with
+// all four response channels), mixed by "Spread", pre-delayed, mixed with the dry signal and
+// gained. Responses come from the library in the bundle or the user's file; MIDI program changes
+// select them.
+//
+// Threads: processBlock on the audio thread; loading, reshaping and the timer on the message
+// thread (state restores and prepareToPlay on the host's thread). A loaded response reaches the
+// engines through their pending sets: the loader writes an engine's pending set only while that
+// engine has no request outstanding, otherwise it records the request and the timer retries, so
+// no thread ever waits for the audio thread and the last request wins.
+class TexturePlugAudioProcessor : public velmora::ProcessorFrame, private juce::Timer
+{
+public:
+    enum ParameterIndex
+    {
+        dryWet = 0,
+        spread,
+        preDelay,
+        gain,
+        numParameters
+    };
+
+    static constexpr int numMeterSlots = velmora::AmbisonicFormat::maxChannels;
+    // The timer runs for the processor's lifetime: it loads the response a MIDI program change asked
+    // for (the audio thread only records it; starting a timer there would take a lock) and retries
+    // deferred hand-overs. Milliseconds.
+    static constexpr int timerIntervalMs = 5;
+
+    explicit TexturePlugAudioProcessor (velmora::HostKind hostKind = velmora::detectHostKind());
+    ~TexturePlugAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using velmora::ProcessorFrame::processBlock;
+    double getTailLengthSeconds() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    //==============================================================================
+    // Response library and loading; message thread.
+    void loadImpulseResponse();
+    int setUserResponseFile (const juce::String& path);
+    int readResponseFile (const juce::File& file);
+    void reshapeDecay();
+
+    int getIdxRir() const noexcept { return idxRir.load (std::memory_order_relaxed); }
+    void setIdxRir (int number) noexcept { idxRir.store (number, std::memory_order_relaxed); }
+    int getDecayInPercent() const noexcept { return decayInPercent.load (std::memory_order_relaxed); }
+    // Clamped into 0 ... 100 (beyond 100 the shaping gain would grow without bound).
+    void setDecayInPercent (int percent) noexcept;
+    juce::String getUserResponsePath() const;
+    bool isUserResponseValid() const noexcept { return userResponseValid.load (std::memory_order_relaxed); }
+    int getResponseSampleRate() const noexcept { return responseFile.getResponseRate(); }
+    juce::int64 getResponseFileLength() const noexcept { return responseFile.getFileLength(); }
+    int getResponseUsedLength() const noexcept { return responseFile.getUsedLength(); }
+    // The folder holding IR1.wav ... IR30.wav: found beside the plug-in binary at construction.
+    juce::File getLibraryFolder() const;
+    void setLibraryFolder (const juce::File& folder);
+
+    // The editor's refresh flag for the response name and picture.
+    bool consumeResponseChanged() noexcept { return responseChanged.exchange (false, std::memory_order_acq_rel); }
+    // Whether any engine still waits for a response: a request not yet served by the audio thread,
+    // or one recorded for the timer.
+    bool isResponseHandOverPending() const;
+
+    int getLockSpread() const noexcept { return lockSpread.load (std::memory_order_relaxed); }
+    void setLockSpread (int locked) noexcept { lockSpread.store (locked, std::memory_order_relaxed); }
+    int getOptionTableGuiOpened() const noexcept { return isOptionTableGuiOpened.load (std::memory_order_relaxed); }
+    void setOptionTableGuiOpened (int opened) noexcept { isOptionTableGuiOpened.store (opened, std::memory_order_relaxed); }
+
+    float getMeterLevel (int slot) const noexcept { return meterLevels[(size_t) slot].load (std::memory_order_relaxed); }
+    int getSampleRateInt() const noexcept { return sampleRateHz.load (std::memory_order_relaxed); }
+    float getPreDelayTarget() const noexcept { return preDelayLine.getTarget(); } // samples
+
+    // The timer's work; public so that tests can run it without a message loop.
+    void timerCallback() override;
+
+    // Engine values the parameters convert into.
+    static float dryGainFor (float normalised) noexcept;
+    static float gainFor (float normalised) noexcept;
+    static float preDelaySamplesFor (float normalised, int sampleRate) noexcept;
+
+    // The response table's XML ("DEMO_TABLE_DATA"), built from the response rows.
+    static juce::String responseTableXml();
+    static juce::File libraryFileFor (const juce::File& folder, int number);
+
+protected:
+    void parameterChanged (int index, float normalised) override;
+    juce::String getCustomStateText (int id) const override;
+    void setCustomStateText (int id, const juce::String& text) override;
+
+private:
+    // How an engine takes its next response: none, keeping its history (a new decay), or clearing
+    // it (a new response).
+    enum Swap
+    {
+        noSwap = 0,
+        keepSwap = 1,
+        resetSwap = 2
+    };
+
+    // One engine's side of the hand-over. `request` is the processor's pending flag (written by
+    // the loader after the pending set, taken by the audio thread at block start, which raises the
+    // engine's own flag before clearing it); `waiting` is a request the loader could not yet hand
+    // over (message thread).
+    struct EngineSlot
+    {
+        AmbixConvolver engine;
+        std::atomic<int> request { noSwap };
+        int waiting = noSwap;
+
+        bool isFree() const noexcept
+        {
+            return request.load (std::memory_order_acquire) == noSwap && ! engine.isRequestOutstanding();
+        }
+        void raiseEngineRequest() noexcept; // audio thread
+    };
+
+    // loader side (caller holds loaderLock)
+    void loadImpulseResponseLocked();
+    bool readUserFileLocked();
+    void requestHandOver (int swap, bool withFloor);
+    void handOverWaiting();
+
+    // audio thread
+    int updateActiveChannels (juce::AudioBuffer<float>&, int hostInputs, int numFrames, int& shrinkTo) noexcept;
+    void readProgramChanges (const juce::MidiBuffer&) noexcept;
+    void mixSpread (int active, int numFrames) noexcept;
+    void mixDryWet (juce::AudioBuffer<float>&, int active, int numFrames) noexcept;
+    void updateMeters (const juce::AudioBuffer<float>&, int active, int numFrames) noexcept;
+
+    EngineSlot perChannelSlot, fromWSlot;
+    AmbixConvolver& convolverPerChannel = perChannelSlot.engine;
+    AmbixConvolver& convolverFromW = fromWSlot.engine;
+    PreDelayLine preDelayLine;
+    juce::AudioBuffer<float> wetBuffer, perChannelWetBuffer; // [16][8192]; channels 4 ... 15 stay zero
+
+    // loader side
+    mutable std::mutex loaderLock; // never taken by the audio thread
+    ResponseFile responseFile;
+    juce::AudioBuffer<float> shapedResponse; // [4][1,024,000]
+    juce::File libraryFolder;
+    juce::String sofaPresetName;
+    bool handOverWithFloor = true;
+    bool responseLoaded = false; // a response was loaded (the engines no longer play the built-in one)
+    bool rawIsCurrent = false;   // the raw channels hold the response the engines were given
+
+    std::atomic<int> idxRir { 1 };
+    std::atomic<int> pendingRir { 1 };
+    std::atomic<bool> programChangeReceived { false };
+    std::atomic<bool> userResponseValid { false };
+    std::atomic<int> decayInPercent { 100 };
+    std::atomic<int> lockSpread { 0 };
+    std::atomic<int> isOptionTableGuiOpened { 0 };
+    std::atomic<bool> responseChanged { false };
+    std::atomic<int> sampleRateHz { 48000 };
+
+    // Smoothed values: targets from any thread, currents on the audio thread.
+    std::atomic<float> spreadTarget { 0.5f };
+    float spreadCurrent = 0.5f;
+    std::atomic<float> dryTarget;
+    float dryCurrent;
+    velmora::GainGlide outputGain { 1.0f };
+
+    std::array<std::atomic<float>, numMeterSlots> meterLevels {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TexturePlugAudioProcessor)
+};
+} // namespace halvane

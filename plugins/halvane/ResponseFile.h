@@ -1,0 +1,49 @@
+#pragma once
+
+#include "AmbixConvolver.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace halvane
+{
+// The raw response: the last response file read, as four channels (W Y Z X) of up to 1,024,000
+// samples, and resampled to the host rate. Allocated once; message thread only.
+class ResponseFile
+{
+public:
+    static constexpr int numChannels = AmbixConvolver::numChannels;
+    static constexpr int maxLength = AmbixConvolver::maxResponseSamples;
+    static constexpr double maxSeconds = 30.0; // files of this duration or longer are refused
+    static constexpr int silentLength = AmbixConvolver::partitionSize;
+
+    ResponseFile();
+
+    // Reads a file no reader refuses and shorter than 30 seconds: at most its first four channels
+    // (only the first of a two-channel file, as W) and at most maxLength samples, straight into
+    // the raw channels, so a long many-channel file costs no more memory than the response.
+    // Returns false and leaves the raw channels zero on any failure.
+    bool read (const juce::File& file);
+
+    // The silent response of one partition at `hostRate`.
+    void makeSilent (int hostRate);
+    void clear();
+
+    // Lagrange resampling of every channel from the response rate to hostRate.
+    void resampleTo (int hostRate);
+
+    const float* const* getChannels() const noexcept { return raw.getArrayOfReadPointers(); }
+    int getUsedLength() const noexcept { return usedLength; }
+    int getResponseRate() const noexcept { return responseRate; }
+    juce::int64 getFileLength() const noexcept { return fileLength; }
+
+private:
+    juce::AudioFormatManager formats;
+    juce::AudioBuffer<float> raw;          // [4][maxLength]
+    std::vector<float> resampleScratch;    // [maxLength + guard]
+    int responseRate = 48000;              // Hz, the file's rate truncated
+    juce::int64 fileLength = 0;            // samples in the file
+    int usedLength = 0;                    // samples of the raw channels in use
+
+    JUCE_DECLARE_NON_COPYABLE (ResponseFile)
+};
+} // namespace halvane

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+struct kiss_fftr_state;
+
+namespace halvane
+{
+// Uniformly partitioned overlap-add convolution of a first-order ambisonic stream (ACN W, Y, Z, X)
+// with a four-channel response of up to 1,024,000 samples. Each instance is driven through one of
+// the two processing operations only. Fixed latency: 512 samples (not reported).
+//
+// Threads: loadResponse runs on the loader's thread and writes only the pending set; the processing
+// operations run on the audio thread. A request flag hands the pending set over; the loader must
+// not write a new one while isRequestOutstanding() (loadResponse refuses to).
+class AmbixConvolver
+{
+public:
+    static constexpr int partitionSize = 512;
+    static constexpr int fftSize = 1024;
+    static constexpr int numBins = fftSize / 2 + 1;          // 513
+    static constexpr int maxPartitions = 2000;
+    static constexpr int maxResponseSamples = maxPartitions * partitionSize; // 1,024,000
+    static constexpr int numChannels = 4;
+    static constexpr int maxBlock = 8192;
+    static constexpr int ringSize = maxBlock + 2 * partitionSize; // 9216
+    static constexpr int latency = partitionSize;
+
+    // Whether each partition but the first skips its highest bins holding 1 % of its power.
+    enum class CutOffs
+    {
+        onePercent,
+        disabled // exact convolution, for reference measurements
+    };
+
+    struct Complex
+    {
+        float re, im;
+    };
+
+    explicit AmbixConvolver (CutOffs cutOffs = CutOffs::onePercent);
+    ~AmbixConvolver();
+
+    //==============================================================================
+    // loader thread. channels: 4 arrays of at least numSamples samples; numSamples is cut to
+    // maxResponseSamples; zero samples give one silent partition. Returns false and changes
+    // nothing while a request is outstanding.
+    bool loadResponse (const float* const* channels, int numSamples);
+
+    // Raised by the processor (any thread) after loadResponse; cleared by the audio thread when
+    // served. The reset swap clears the history, the keep swap keeps it (a keep swap to a
+    // response of another partition count is served as a reset swap).
+    void requestResetSwap() noexcept { swapResetPending.store (true, std::memory_order_release); }
+    void requestKeepSwap() noexcept { swapKeepPending.store (true, std::memory_order_release); }
+    bool isRequestOutstanding() const noexcept
+    {
+        return swapResetPending.load (std::memory_order_acquire) || swapKeepPending.load (std::memory_order_acquire);
+    }
+
+    //==============================================================================
+    // audio thread; never allocates. input: the host's channels (numChannels of them, read only);
+    // output: separate arrays of at least 8192 samples. numChannels is cut to 4, numSamples to
+    // 8192. Output channels the operation does not produce are left untouched.
+    // Directional channels 1..3 each convolved with response channel of the same number.
+    void processPerChannel (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+    // Channel 0 (W) convolved with each of the four response channels.
+    void processFromW (const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+
+    //==============================================================================
+    // Inspection (tests): partition counts and cut-off bins.
+    int getActivePartitionCount() const noexcept { return activeCount; }
+    int getPendingPartitionCount() const noexcept { return pendingCount; }
+    int getActiveCutOff (int channel, int partition) const noexcept { return activeCutOff[index2 (channel, partition)]; }
+    int getPendingCutOff (int channel, int partition) const noexcept { return pendingCutOff[index2 (channel, partition)]; }
+
+    // The built-in default response: 4 channels of defaultResponseLength samples, one after the other.
+    static constexpr int defaultResponseLength = 120000;
+    static const float* defaultResponse() noexcept;
+
+private:
+    enum class Operation
+    {
+        perChannel,
+        fromW
+    };
+
+    static constexpr std::size_t index2 (int channel, int partition) noexcept
+    {
+        return static_cast<std::size_t> (channel) * maxPartitions + static_cast<std::size_t> (partition);
+    }
+    static constexpr std::size_t spectrumOffset (int channel, int partition) noexcept { return index2 (channel, partition) * numBins; }
+
+    void process (Operation, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
+    void completePartition (Operation, int numChannels) noexcept;
+    void transformPartitionInputs (Operation, int firstChannel, int endChannel, int slot) noexcept;
+    // The accumulators of channels [firstChannel, endChannel), each against the response channel of
+    // its number, all with the history of historyChannel: partitions 0 ... count - 1, history slot
+    // (slot - j) mod count. One pass over the history serves every channel.
+    void accumulate (int firstChannel, int endChannel, int historyChannel, const Complex* spectra, const int* cutOffs,
+                     int count, int slot) noexcept;
+    // The accumulation of the operation's produced channels [first, end).
+    void accumulateProduced (Operation, int first, int end, const Complex* spectra, const int* cutOffs, int count) noexcept;
+    void inverseInto (float* y, const Complex* acc) noexcept;
+    void serveResetSwap (Operation, int firstChannel, int endChannel) noexcept;
+    void serveKeepSwap (Operation, int firstChannel, int endChannel) noexcept;
+    void addCrossfaded (int channel, const float* y, bool fadingIn) noexcept;
+    void takePending() noexcept;
+
+    // Transforms numSamples of `samples` into spectra/cut-offs of `partitions` partitions.
+    void transformResponse (const float* const* channels, int numSamples, int partitions, Complex* spectra, int* cutOffs) noexcept;
+
+    const CutOffs cutOffMode;
+
+    // audio side
+    std::vector<float> partitionInput;   // [channel][1024], second half always zero
+    int fillCount = 0;                   // samples in the current partition
+    std::vector<Complex> history;        // [channel][maxPartitions][513]
+    int historySlot = 0;
+    std::vector<Complex> accumulators;   // [channel][513]
+    std::vector<float> transformOutput;  // [channel][1024] (y_old)
+    std::vector<float> fadeInOutput;     // [1024] (y_new)
+    std::vector<float> ring;             // [channel][ringSize]
+    int readPosition = 0;
+    int writePosition = partitionSize;
+    std::vector<Complex> activeSpectra;  // [channel][maxPartitions][513]
+    std::vector<int> activeCutOff;       // [channel][maxPartitions]
+    int activeCount = 0;
+    std::atomic<bool> swapResetPending { false };
+    std::atomic<bool> swapKeepPending { false };
+    kiss_fftr_state* audioForward = nullptr;
+    kiss_fftr_state* audioInverse = nullptr;
+
+    // loader side
+    std::vector<float> responseStore;    // [channel][maxResponseSamples]
+    std::vector<Complex> pendingSpectra; // [channel][maxPartitions][513]
+    std::vector<int> pendingCutOff;      // [channel][maxPartitions]
+    int pendingCount = 0;
+    bool pendingFresh = false; // set by loadResponse, cleared when the audio thread takes the set
+    kiss_fftr_state* loaderForward = nullptr;
+    std::vector<float> loaderTransformInput; // [1024], second half always zero
+    std::vector<float> powerScratch;         // [513]
+
+    AmbixConvolver (const AmbixConvolver&) = delete;
+    AmbixConvolver& operator= (const AmbixConvolver&) = delete;
+};
+} // namespace halvane

@@ -1,0 +1,493 @@
+// AmbixConvolver against independent time-domain references: a direct double-precision
+// convolution, and for the swaps a model of the partitioned overlap-add output built from direct
+// convolutions of 512-sample segments.
+
+#include "AmbixConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+using halvane::AmbixConvolver;
+using Channels = std::vector<std::vector<float>>; // [channel][sample]
+
+constexpr int block = AmbixConvolver::partitionSize;
+constexpr int latency = AmbixConvolver::latency;
+
+std::vector<float> noise (int length, std::uint32_t seed, double decaySamples = 0.0)
+{
+    std::vector<float> samples ((size_t) length);
+    auto state = seed * 2654435761u + 1u;
+    for (int i = 0; i < length; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const auto uniform = static_cast<double> (state >> 8) / 8388608.0 - 1.0;
+        samples[(size_t) i] = static_cast<float> (decaySamples > 0.0 ? uniform * std::exp (-i / decaySamples) : uniform);
+    }
+    return samples;
+}
+
+Channels noiseChannels (int length, std::uint32_t seed, double decaySamples = 0.0)
+{
+    Channels channels;
+    for (int c = 0; c < 4; ++c)
+        channels.push_back (noise (length, seed + (std::uint32_t) c * 101u, decaySamples));
+    return channels;
+}
+
+std::vector<const float*> pointers (const Channels& channels)
+{
+    std::vector<const float*> result;
+    for (const auto& channel : channels)
+        result.push_back (channel.data());
+    return result;
+}
+
+// Direct convolution in double precision.
+std::vector<double> convolve (const std::vector<float>& x, const std::vector<float>& h, int length)
+{
+    std::vector<double> y ((size_t) length, 0.0);
+    for (int t = 0; t < length; ++t)
+    {
+        double sum = 0.0;
+        for (int k = 0; k <= t && k < (int) h.size(); ++k)
+            sum += static_cast<double> (h[(size_t) k]) * x[(size_t) (t - k)];
+        y[(size_t) t] = sum;
+    }
+    return y;
+}
+
+enum class Operation
+{
+    perChannel,
+    fromW
+};
+
+// Drives an engine through blocks of `blockSize` over `input`, returning its four output channels
+// (a channel not produced keeps NaN). beforeBlock(start) runs before each block.
+Channels run (AmbixConvolver& engine, Operation operation, const Channels& input, int blockSize, int numChannels = 4,
+              const std::function<void (int)>& beforeBlock = {})
+{
+    const auto length = (int) input[0].size();
+    Channels output (4, std::vector<float> ((size_t) length, std::numeric_limits<float>::quiet_NaN()));
+    std::vector<float> scratch (4 * (size_t) AmbixConvolver::maxBlock);
+    for (int start = 0; start < length; start += blockSize)
+    {
+        const auto n = std::min (blockSize, length - start);
+        if (beforeBlock)
+            beforeBlock (start);
+        const float* in[4];
+        float* out[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            in[c] = input[(size_t) c].data() + start;
+            out[c] = output[(size_t) c].data() + start;
+        }
+        if (operation == Operation::fromW)
+            engine.processFromW (in, out, numChannels, n);
+        else
+            engine.processPerChannel (in, out, numChannels, n);
+    }
+    return output;
+}
+
+// An engine holding `response` as its active set, with clear history and its partition phase at 0.
+std::unique_ptr<AmbixConvolver> engineWith (const Channels& response, Operation operation,
+                                            AmbixConvolver::CutOffs cutOffs = AmbixConvolver::CutOffs::disabled)
+{
+    auto engine = std::make_unique<AmbixConvolver> (cutOffs);
+    EXPECT_TRUE (engine->loadResponse (pointers (response).data(), (int) response[0].size()));
+    engine->requestResetSwap();
+    run (*engine, operation, Channels (4, std::vector<float> (block, 0.0f)), block);
+    EXPECT_FALSE (engine->isRequestOutstanding());
+    return engine;
+}
+
+int inputChannelFor (Operation operation, int outputChannel) { return operation == Operation::fromW ? 0 : outputChannel; }
+int firstProduced (Operation operation) { return operation == Operation::fromW ? 0 : 1; }
+
+double peakOf (const std::vector<double>& values)
+{
+    double peak = 0.0;
+    for (auto v : values)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
+//==============================================================================
+// Exact convolution (cut-offs disabled) at every host block size, both operations.
+struct ReferenceCase
+{
+    Operation operation;
+    int blockSize;
+};
+
+void PrintTo (const ReferenceCase& reference, std::ostream* stream)
+{
+    *stream << (reference.operation == Operation::fromW ? "fromW" : "perChannel") << " block " << reference.blockSize;
+}
+
+class HalvaneConvolverReference : public ::testing::TestWithParam<ReferenceCase>
+{
+protected:
+    static constexpr int responseLength = 5000; // 10 partitions, the last one partial
+    static constexpr int inputLength = 17000;
+
+    static const Channels& response()
+    {
+        static const auto channels = noiseChannels (responseLength, 7, 1500.0);
+        return channels;
+    }
+    static const Channels& input()
+    {
+        static const auto channels = noiseChannels (inputLength, 99);
+        return channels;
+    }
+    // reference[input channel][response channel]
+    static const std::vector<double>& reference (int inputChannel, int responseChannel)
+    {
+        static std::vector<std::vector<double>> cache (16);
+        auto& entry = cache[(size_t) (inputChannel * 4 + responseChannel)];
+        if (entry.empty())
+            entry = convolve (input()[(size_t) inputChannel], response()[(size_t) responseChannel], inputLength - latency);
+        return entry;
+    }
+};
+
+TEST_P (HalvaneConvolverReference, MatchesDirectConvolutionDelayedBy512)
+{
+    const auto [operation, blockSize] = GetParam();
+    auto engine = engineWith (response(), operation);
+    const auto output = run (*engine, operation, input(), blockSize);
+
+    for (int c = firstProduced (operation); c < 4; ++c)
+    {
+        const auto& expected = reference (inputChannelFor (operation, c), c);
+        const auto tolerance = 1.0e-5 * peakOf (expected);
+        for (int t = 0; t < latency; ++t)
+            ASSERT_EQ (output[(size_t) c][(size_t) t], 0.0f) << "channel " << c << " sample " << t;
+        double worst = 0.0;
+        for (int t = latency; t < inputLength; ++t)
+            worst = std::max (worst, std::abs (output[(size_t) c][(size_t) t] - expected[(size_t) (t - latency)]));
+        EXPECT_LE (worst, tolerance) << "channel " << c;
+    }
+    if (operation == Operation::perChannel)
+    {
+        EXPECT_TRUE (std::isnan (output[0][0]) && std::isnan (output[0][inputLength - 1])) << "channel 0 must stay untouched";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, HalvaneConvolverReference,
+                          ::testing::Values (ReferenceCase { Operation::fromW, 1 }, ReferenceCase { Operation::fromW, 100 },
+                                             ReferenceCase { Operation::fromW, 512 }, ReferenceCase { Operation::fromW, 8192 },
+                                             ReferenceCase { Operation::perChannel, 1 }, ReferenceCase { Operation::perChannel, 100 },
+                                             ReferenceCase { Operation::perChannel, 512 },
+                                             ReferenceCase { Operation::perChannel, 8192 }),
+                          [] (const auto& info) {
+                              return std::string (info.param.operation == Operation::fromW ? "FromW_" : "PerChannel_")
+                                   + std::to_string (info.param.blockSize);
+                          });
+
+// With the cut-offs, every partition but the first drops its highest bins holding about 1 % of its
+// power: the error energy stays near 1 % of the reverberant energy, and is not zero.
+TEST (HalvaneConvolverCutOffs, ErrorStaysWithinTheDroppedEnergyShare)
+{
+    constexpr int responseLength = 12000, inputLength = 20000;
+    const auto response = noiseChannels (responseLength, 3, 3000.0);
+    const auto input = noiseChannels (inputLength, 5);
+    auto engine = engineWith (response, Operation::fromW, AmbixConvolver::CutOffs::onePercent);
+    const auto output = run (*engine, Operation::fromW, input, 256);
+
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto expected = convolve (input[0], response[(size_t) c], inputLength - latency);
+        double errorEnergy = 0.0, referenceEnergy = 0.0;
+        for (int t = responseLength; t < inputLength - latency; ++t) // steady state
+        {
+            const auto error = output[(size_t) c][(size_t) (t + latency)] - expected[(size_t) t];
+            errorEnergy += error * error;
+            referenceEnergy += expected[(size_t) t] * expected[(size_t) t];
+        }
+        EXPECT_GT (errorEnergy, 0.0);
+        EXPECT_LE (errorEnergy / referenceEnergy, 0.015) << "channel " << c;
+    }
+}
+
+TEST (HalvaneConvolverCutOffs, AResponseWithNothingToCutIsExact)
+{
+    // One partition: the first partition always uses every bin.
+    const auto response = noiseChannels (400, 11, 100.0);
+    const auto input = noiseChannels (6000, 12);
+    auto engine = engineWith (response, Operation::fromW, AmbixConvolver::CutOffs::onePercent);
+    const auto output = run (*engine, Operation::fromW, input, 100);
+    for (int c = 0; c < 4; ++c)
+    {
+        const auto expected = convolve (input[0], response[(size_t) c], 6000 - latency);
+        for (int t = 0; t < 6000 - latency; ++t)
+            ASSERT_NEAR (output[(size_t) c][(size_t) (t + latency)], expected[(size_t) t], 1.0e-5 * peakOf (expected));
+    }
+}
+
+TEST (HalvaneConvolverCutOffs, FollowTheOnePercentRuleAndSilentPartitionsCostNothing)
+{
+    std::vector<float> flat (3 * block, 0.0f);
+    flat[0] = 1.0f;           // partition 0: a flat spectrum
+    flat[block] = 1.0f;       // partition 1: a flat spectrum, |H|^2 = 1 in all 513 bins
+    Channels response (4, flat);
+    AmbixConvolver engine;
+    ASSERT_TRUE (engine.loadResponse (pointers (response).data(), 3 * block));
+    EXPECT_EQ (engine.getPendingPartitionCount(), 3);
+    // 513 equal bins: walking down from 512, the sum reaches 1 % of 513 (5.13) at the sixth bin.
+    EXPECT_EQ (engine.getPendingCutOff (0, 1), 512 - 5);
+    EXPECT_EQ (engine.getPendingCutOff (3, 2), 0); // silent partition
+}
+
+//==============================================================================
+TEST (HalvaneConvolver, TheBuiltInResponseIsActiveFromConstruction)
+{
+    AmbixConvolver engine;
+    EXPECT_EQ (engine.getActivePartitionCount(), 235);
+    EXPECT_EQ (engine.getPendingPartitionCount(), 235);
+
+    // An impulse reproduces the first partition of the built-in response, 512 samples late.
+    Channels input (4, std::vector<float> (2 * block, 0.0f));
+    input[0][0] = 1.0f;
+    const auto output = run (engine, Operation::fromW, input, 2 * block);
+    const auto* response = AmbixConvolver::defaultResponse();
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i < block; ++i)
+        {
+            ASSERT_EQ (output[(size_t) c][(size_t) i], 0.0f);
+            ASSERT_NEAR (output[(size_t) c][(size_t) (block + i)], response[(size_t) c * AmbixConvolver::defaultResponseLength + (size_t) i],
+                         1.0e-5);
+        }
+}
+
+TEST (HalvaneConvolver, ABlockLongerThan8192ProducesOnly8192Samples)
+{
+    AmbixConvolver engine;
+    const auto input = noiseChannels (10000, 21);
+    Channels output (4, std::vector<float> (10000, -7.0f));
+    const auto in = pointers (input);
+    float* out[4];
+    for (int c = 0; c < 4; ++c)
+        out[c] = output[(size_t) c].data();
+    engine.processFromW (in.data(), out, 4, 10000);
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NE (output[(size_t) c][8191 - 0], -7.0f);
+        for (int i = 8192; i < 10000; ++i)
+            ASSERT_EQ (output[(size_t) c][(size_t) i], -7.0f);
+    }
+}
+
+TEST (HalvaneConvolver, ABlockOfZeroSamplesChangesNothing)
+{
+    const auto input = noiseChannels (3000, 31);
+    AmbixConvolver plain, interrupted;
+    const auto expected = run (plain, Operation::fromW, input, 300);
+    float dummy[4] {};
+    const float* in[4] { dummy, dummy, dummy, dummy };
+    float* out[4] { dummy, dummy, dummy, dummy };
+    const auto output = run (interrupted, Operation::fromW, input, 300, 4, [&] (int) { interrupted.processFromW (in, out, 4, 0); });
+    EXPECT_EQ (output, expected);
+}
+
+TEST (HalvaneConvolver, ResponsesAreCutTo2000PartitionsAndEmptyOnesAreOneSilentPartition)
+{
+    AmbixConvolver engine;
+    const std::vector<float> longChannel (1500000, 0.25f);
+    const float* channels[4] { longChannel.data(), longChannel.data(), longChannel.data(), longChannel.data() };
+    ASSERT_TRUE (engine.loadResponse (channels, 1500000));
+    EXPECT_EQ (engine.getPendingPartitionCount(), AmbixConvolver::maxPartitions);
+
+    ASSERT_TRUE (engine.loadResponse (channels, 0));
+    EXPECT_EQ (engine.getPendingPartitionCount(), 1);
+    EXPECT_EQ (engine.getPendingCutOff (0, 0), 0);
+}
+
+TEST (HalvaneConvolver, ANewPendingSetIsRefusedWhileARequestIsOutstanding)
+{
+    AmbixConvolver engine;
+    const std::vector<float> channel (1000, 0.5f);
+    const float* channels[4] { channel.data(), channel.data(), channel.data(), channel.data() };
+    ASSERT_TRUE (engine.loadResponse (channels, 1000));
+    engine.requestResetSwap();
+    EXPECT_FALSE (engine.loadResponse (channels, 700));
+    EXPECT_EQ (engine.getPendingPartitionCount(), 2);
+
+    run (engine, Operation::fromW, noiseChannels (block, 1), block);
+    EXPECT_FALSE (engine.isRequestOutstanding());
+    EXPECT_EQ (engine.getActivePartitionCount(), 2);
+    EXPECT_TRUE (engine.loadResponse (channels, 700));
+}
+
+TEST (HalvaneConvolver, ASilentResponseGivesSilenceAfterTheCrossfade)
+{
+    auto engine = engineWith (noiseChannels (3000, 41, 800.0), Operation::fromW, AmbixConvolver::CutOffs::onePercent);
+    const Channels silent (4, std::vector<float> (block, 0.0f));
+    const auto input = noiseChannels (8 * block, 43);
+    const auto output = run (*engine, Operation::fromW, input, block, 4, [&] (int start) {
+        if (start == 2 * block)
+        {
+            ASSERT_TRUE (engine->loadResponse (pointers (silent).data(), block));
+            engine->requestResetSwap();
+        }
+    });
+    EXPECT_EQ (engine->getActivePartitionCount(), 1);
+    EXPECT_EQ (engine->getActiveCutOff (0, 0), 0);
+    // Partition 2 is the swap; its crossfaded head is output 3 * 512 ..., its tail the next 512.
+    for (int c = 0; c < 4; ++c)
+    {
+        EXPECT_NE (output[(size_t) c][3 * block + 10], 0.0f);
+        for (int t = 5 * block; t < 8 * block; ++t)
+            ASSERT_EQ (output[(size_t) c][(size_t) t], 0.0f) << "channel " << c << " sample " << t;
+    }
+}
+
+TEST (HalvaneConvolver, PerChannelWithOneChannelLeavesOutputsUntouchedAndServesTheSwap)
+{
+    AmbixConvolver engine;
+    const std::vector<float> channel (600, 0.5f);
+    const float* channels[4] { channel.data(), channel.data(), channel.data(), channel.data() };
+    ASSERT_TRUE (engine.loadResponse (channels, 600));
+    engine.requestResetSwap();
+    const auto output = run (engine, Operation::perChannel, noiseChannels (2 * block, 3), 300, 1);
+    for (const auto& outputChannel : output)
+        for (auto sample : outputChannel)
+            ASSERT_TRUE (std::isnan (sample));
+    EXPECT_FALSE (engine.isRequestOutstanding());
+    EXPECT_EQ (engine.getActivePartitionCount(), 2);
+}
+
+//==============================================================================
+// Swaps against the segment model: partition m's output is sum_j x_(m-j) * h_j (each a direct
+// convolution of two 512-sample segments, 1023 samples), its first 512 samples added at output
+// 512 (m + 1), the rest 512 samples later.
+class SegmentModel
+{
+public:
+    SegmentModel (const std::vector<float>& x, int partitions) : input (x), output ((size_t) (partitions + 3) * block, 0.0) {}
+
+    // Output of partition m against `response` with history from partition `firstHistory` on.
+    std::vector<double> partitionOutput (const std::vector<float>& response, int m, int firstHistory) const
+    {
+        std::vector<double> y (2 * block, 0.0);
+        const auto count = ((int) response.size() + block - 1) / block;
+        for (int j = 0; j < count && m - j >= firstHistory; ++j)
+            for (int a = 0; a < block; ++a)
+            {
+                const auto xa = static_cast<double> (input[(size_t) ((m - j) * block + a)]);
+                for (int b = 0; b < block && j * block + b < (int) response.size(); ++b)
+                    y[(size_t) (a + b)] += xa * response[(size_t) (j * block + b)];
+            }
+        return y;
+    }
+
+    void add (int m, const std::vector<double>& head, const std::vector<double>& tail)
+    {
+        const auto base = (size_t) (m + 1) * block;
+        for (size_t i = 0; i < block; ++i)
+        {
+            output[base + i] += head[i];
+            output[base + block + i] += tail[block + i];
+        }
+    }
+
+    const std::vector<float>& input;
+    std::vector<double> output;
+};
+
+struct SwapCase
+{
+    bool keep;
+    Operation operation;
+    int blockSize;
+    int requestAt; // input sample before whose block the request is raised
+};
+
+void PrintTo (const SwapCase& swap, std::ostream* stream)
+{
+    *stream << (swap.keep ? "keep" : "reset") << (swap.operation == Operation::fromW ? " fromW" : " perChannel") << " block "
+            << swap.blockSize << " request at " << swap.requestAt;
+}
+
+class HalvaneConvolverSwap : public ::testing::TestWithParam<SwapCase>
+{
+};
+
+TEST_P (HalvaneConvolverSwap, FollowsTheCrossfadedPartitionModel)
+{
+    const auto [keep, operation, blockSize, requestAt] = GetParam();
+    constexpr int partitions = 14;
+    const auto before = noiseChannels (3000, 61, 900.0);                        // 6 partitions
+    const auto after = noiseChannels (keep ? 3000 : 2200, 67, 500.0);           // keep: same count
+    const auto input = noiseChannels (partitions * block, 71);
+    auto engine = engineWith (before, operation);
+
+    int requestedAt = -1;
+    const auto output = run (*engine, operation, input, blockSize, 4, [&] (int start) {
+        if (requestedAt < 0 && start >= requestAt)
+        {
+            requestedAt = start;
+            ASSERT_TRUE (engine->loadResponse (pointers (after).data(), (int) after[0].size()));
+            keep ? engine->requestKeepSwap() : engine->requestResetSwap();
+        }
+    });
+    ASSERT_GE (requestedAt, 0);
+    const auto swapPartition = requestedAt / block; // the first partition completed after the request
+
+    for (int c = firstProduced (operation); c < 4; ++c)
+    {
+        SegmentModel model (input[(size_t) inputChannelFor (operation, c)], partitions);
+        for (int m = 0; m + 1 < partitions; ++m)
+        {
+            if (m < swapPartition)
+            {
+                const auto y = model.partitionOutput (before[(size_t) c], m, 0);
+                model.add (m, y, y);
+                continue;
+            }
+            const auto firstHistory = keep ? 0 : swapPartition;
+            const auto yNew = model.partitionOutput (after[(size_t) c], m, firstHistory);
+            if (m > swapPartition)
+            {
+                model.add (m, yNew, yNew);
+                continue;
+            }
+            const auto yOld = model.partitionOutput (before[(size_t) c], m, 0);
+            std::vector<double> head (block);
+            for (int i = 0; i < block; ++i)
+                head[(size_t) i] = (1.0 - i / 512.0) * yOld[(size_t) i] + (i / 512.0) * yNew[(size_t) i];
+            model.add (m, head, yNew);
+        }
+
+        const auto checked = (partitions - 1) * block; // outputs fully determined by partitions < partitions - 1
+        const auto tolerance = 1.0e-5 * peakOf (model.output);
+        for (int t = 0; t < checked; ++t)
+            ASSERT_NEAR (output[(size_t) c][(size_t) t], model.output[(size_t) t], tolerance) << "channel " << c << " sample " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Kinds, HalvaneConvolverSwap,
+                          ::testing::Values (SwapCase { false, Operation::fromW, 512, 4 * block },
+                                             SwapCase { false, Operation::perChannel, 100, 4 * block + 37 },
+                                             SwapCase { true, Operation::fromW, 512, 4 * block },
+                                             SwapCase { true, Operation::perChannel, 100, 5 * block + 300 },
+                                             SwapCase { false, Operation::fromW, 8192, 0 },
+                                             SwapCase { true, Operation::fromW, 1, 7 * block + 1 }),
+                          [] (const auto& info) {
+                              return std::string (info.param.keep ? "Keep_" : "Reset_")
+                                   + (info.param.operation == Operation::fromW ? "FromW_" : "PerChannel_")
+                                   + std::to_string (info.param.blockSize);
+                          });
+} // namespace

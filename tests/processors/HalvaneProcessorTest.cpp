@@ -1,0 +1,539 @@
+// Halvane's processor driven directly: parameters, channel configuration, dry/wet, state, MIDI
+// program changes and the response hand-over, with small generated response files.
+
+#include "HalvaneProcessor.h"
+#include "ProcessorHarness.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+using halvane::TexturePlugAudioProcessor;
+using velmora::HostKind;
+
+constexpr int blockSize = 512;
+constexpr int engineLatency = 512;
+
+// 32-bit float WAV of `channels` channels and `length` frames with sample (c, i) = value (c, i).
+juce::File writeWav (const juce::File& file, int channels, int length, double rate,
+                     const std::function<float (int, int)>& value)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), 32, {}, 0));
+    if (writer == nullptr)
+    {
+        ADD_FAILURE() << "cannot write " << file.getFullPathName();
+        return file;
+    }
+    stream.release(); // owned by the writer now
+    constexpr int chunk = 65536;
+    juce::AudioBuffer<float> buffer (channels, chunk);
+    for (int start = 0; start < length; start += chunk)
+    {
+        const auto n = std::min (chunk, length - start);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, value (c, start + i));
+        writer->writeFromAudioSampleBuffer (buffer, 0, n);
+    }
+    return file;
+}
+
+// A response that is one W impulse of `amplitude` at `position` (< 512, inside the first partition).
+juce::File writeImpulseResponse (const juce::File& file, int position, float amplitude)
+{
+    return writeWav (file, 4, 2000, 48000.0, [=] (int c, int i) { return c == 0 && i == position ? amplitude : 0.0f; });
+}
+
+// A folder of generated files for one test suite.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("halvane-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File folder;
+};
+
+// Library: IR1, IR2, IR3 are single W impulses at distinct places.
+struct LibraryImpulse
+{
+    int position;
+    float amplitude;
+};
+constexpr LibraryImpulse libraryImpulses[] { { 100, 0.5f }, { 200, 0.25f }, { 300, 0.75f } };
+
+const ScratchFolder& library()
+{
+    static const ScratchFolder folder;
+    static const bool written = [] {
+        for (int n = 1; n <= 3; ++n)
+            writeImpulseResponse (folder.file ("IR" + juce::String (n) + ".wav"), libraryImpulses[n - 1].position,
+                                  libraryImpulses[n - 1].amplitude);
+        return true;
+    }();
+    (void) written;
+    return folder;
+}
+
+struct Halvane
+{
+    explicit Halvane (int channels = 4, double sampleRate = 48000.0) : processor (HostKind::other)
+    {
+        EXPECT_TRUE (velmora::test::setMainBuses (processor, channels, channels));
+        processor.setLibraryFolder (library().folder);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { processor.processBlock (buffer, midi); }
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        process (buffer, midi);
+    }
+
+    void processSilence (int samples)
+    {
+        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), blockSize);
+        for (int done = 0; done < samples; done += blockSize)
+        {
+            buffer.clear();
+            process (buffer);
+        }
+    }
+
+    // Wet only, spread 1 (channel c is W convolved with response channel c), pre-delay settled
+    // at 0: the output is the response itself, 512 samples late.
+    void makeWetOnly()
+    {
+        processor.setParameter (TexturePlugAudioProcessor::spread, 1.0f);
+        processor.setParameter (TexturePlugAudioProcessor::dryWet, 1.0f);
+        processor.setParameter (TexturePlugAudioProcessor::preDelay, 0.0f);
+        processSilence (80000); // the pre-delay glides down from its 19199-sample start
+    }
+
+    // Output channel 0 for a unit impulse on W, `length` samples.
+    std::vector<float> impulseResponse (int length)
+    {
+        std::vector<float> response;
+        juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), blockSize);
+        for (int done = 0; done < length; done += blockSize)
+        {
+            buffer.clear();
+            if (done == 0)
+                buffer.setSample (0, 0, 1.0f);
+            process (buffer);
+            response.insert (response.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return response;
+    }
+
+    // Serves any outstanding hand-over: audio blocks and timer ticks, as a running host gives them.
+    void runUntilHandedOver()
+    {
+        for (int round = 0; round < 50 && processor.isResponseHandOverPending(); ++round)
+        {
+            processSilence (blockSize);
+            processor.timerCallback();
+        }
+        EXPECT_FALSE (processor.isResponseHandOverPending());
+        processSilence (4 * blockSize); // crossfade and earlier tails gone
+    }
+
+    TexturePlugAudioProcessor processor;
+};
+
+// Which library impulse the wet output shows; -1 when none or more than one.
+int playedLibraryResponse (Halvane& halvane)
+{
+    const auto response = halvane.impulseResponse (2 * blockSize);
+    int found = -1;
+    for (int n = 0; n < 3; ++n)
+    {
+        const auto [position, amplitude] = libraryImpulses[n];
+        const auto value = response[(size_t) (engineLatency + position)];
+        if (std::abs (value - amplitude) < 1.0e-5f)
+            found = found == -1 ? n + 1 : -2;
+        else if (std::abs (value) > 1.0e-5f)
+            return -1; // a torn or mixed response
+    }
+    return found < 0 ? -1 : found;
+}
+
+std::vector<juce::String> stateKeys (TexturePlugAudioProcessor& processor)
+{
+    const auto blob = velmora::test::stateOf (processor);
+    const auto length = static_cast<int> (blob.getSize()) - 9;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, length));
+    std::vector<juce::String> keys;
+    if (xml != nullptr)
+        for (auto* child : xml->getChildIterator())
+            keys.push_back (child->getTagName());
+    return keys;
+}
+
+//==============================================================================
+TEST (HalvaneParameters, ConvertAsTheTableSays)
+{
+    EXPECT_EQ (TexturePlugAudioProcessor::gainFor (0.5f), 1.0f);
+    EXPECT_NEAR (TexturePlugAudioProcessor::gainFor (0.0f), 0.01f, 1.0e-8f);
+    EXPECT_NEAR (TexturePlugAudioProcessor::gainFor (1.0f), 100.0f, 1.0e-4f);
+    EXPECT_EQ (TexturePlugAudioProcessor::dryGainFor (0.0f), 1.0f);
+    EXPECT_EQ (TexturePlugAudioProcessor::dryGainFor (1.0f), 0.0f);
+    EXPECT_NEAR (TexturePlugAudioProcessor::dryGainFor (0.5f), std::cos (M_PI / 4.0), 1.0e-7);
+    EXPECT_EQ (TexturePlugAudioProcessor::preDelaySamplesFor (1.0f, 48000), 4800.0f);
+    EXPECT_EQ (TexturePlugAudioProcessor::preDelaySamplesFor (0.255f, 48000), 1200.0f); // 25 ms, truncated first
+    EXPECT_EQ (TexturePlugAudioProcessor::preDelaySamplesFor (1.0f, 192000), 19199.0f);
+
+    TexturePlugAudioProcessor processor (HostKind::other);
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), 4);
+    const char* const names[] { "DryWet", "Spread", "PreDelay", "Gain" };
+    const float defaults[] { 0.5f, 0.5f, 0.0f, 0.5f };
+    for (int index = 0; index < 4; ++index)
+    {
+        EXPECT_EQ (parameters[index]->getName (64), names[index]);
+        EXPECT_EQ (parameters[index]->getDefaultValue(), defaults[index]);
+    }
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 1024000.0 / 48000.0);
+}
+
+TEST (HalvaneResponseTable, NamesTheColumnsAndEveryResponse)
+{
+    const auto xml = juce::parseXML (TexturePlugAudioProcessor::responseTableXml());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "DEMO_TABLE_DATA");
+    auto* columns = xml->getChildByName ("COLUMNS");
+    auto* data = xml->getChildByName ("DATA");
+    ASSERT_TRUE (columns != nullptr && data != nullptr);
+    ASSERT_EQ (columns->getNumChildElements(), 4);
+    EXPECT_EQ (columns->getChildElement (1)->getStringAttribute ("name"), "Name");
+    EXPECT_EQ (columns->getChildElement (1)->getIntAttribute ("width"), 128);
+    ASSERT_EQ (data->getNumChildElements(), 31);
+    const auto* cite = data->getChildElement (25);
+    EXPECT_EQ (cite->getIntAttribute ("Id"), 26);
+    EXPECT_EQ (cite->getStringAttribute ("Name"), juce::String (juce::CharPointer_UTF8 ("Cit\xc3\xa9 Musique Paris")));
+    EXPECT_EQ (cite->getStringAttribute ("Decay"), "1.40");
+    EXPECT_EQ (data->getChildElement (30)->getStringAttribute ("Id"), "127");
+}
+
+TEST (HalvaneParameters, PreDelayFollowsTheSampleRate)
+{
+    Halvane halvane;
+    halvane.processor.setParameter (TexturePlugAudioProcessor::preDelay, 1.0f);
+    EXPECT_EQ (halvane.processor.getPreDelayTarget(), 4800.0f);
+    halvane.processor.prepareToPlay (192000.0, blockSize);
+    EXPECT_EQ (halvane.processor.getPreDelayTarget(), 19199.0f);
+}
+
+TEST (HalvaneParameters, ALockedSpreadStoresOne)
+{
+    TexturePlugAudioProcessor processor (HostKind::other);
+    processor.setLockSpread (1);
+    processor.setParameter (TexturePlugAudioProcessor::spread, 0.3f);
+    EXPECT_EQ (processor.getParameterValue (TexturePlugAudioProcessor::spread), 1.0f);
+    processor.setLockSpread (0);
+    processor.setParameter (TexturePlugAudioProcessor::spread, 0.3f);
+    EXPECT_EQ (processor.getParameterValue (TexturePlugAudioProcessor::spread), 0.3f);
+}
+
+//==============================================================================
+TEST (HalvaneSignal, DryWetZeroPassesTheInputBitExactlyOnceSettled)
+{
+    Halvane halvane (16);
+    halvane.processor.setParameter (TexturePlugAudioProcessor::dryWet, 0.0f);
+    halvane.processSilence (8 * blockSize);
+
+    for (int block = 0; block < 4; ++block)
+    {
+        juce::AudioBuffer<float> buffer (16, blockSize);
+        velmora::test::fillNoise (buffer, 0.8f, static_cast<std::uint32_t> (block + 1));
+        const auto input = buffer;
+        halvane.process (buffer);
+        for (int c = 0; c < 16; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (c, i), input.getSample (c, i)) << "channel " << c << " sample " << i;
+    }
+}
+
+TEST (HalvaneSignal, AnOrder3StreamGetsReverbOnChannels0To3Only)
+{
+    Halvane halvane (16);
+    EXPECT_EQ (halvane.processor.getConfigurationIndex(), 2);
+    halvane.processSilence (80000); // the pre-delay glides down from its 19199-sample start
+    const auto dry = TexturePlugAudioProcessor::dryGainFor (0.5f);
+
+    juce::AudioBuffer<float> buffer (16, 4 * blockSize);
+    velmora::test::fillNoise (buffer, 0.5f, 3);
+    const auto input = buffer;
+    halvane.process (buffer);
+    EXPECT_EQ (halvane.processor.getActiveChannels(), 16);
+    for (int c = 0; c < 16; ++c)
+    {
+        double difference = 0.0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto dryOnly = input.getSample (c, i) * dry;
+            if (c >= 4)
+            {
+                ASSERT_EQ (buffer.getSample (c, i), dryOnly) << "channel " << c << " sample " << i;
+            }
+            difference = std::max (difference, (double) std::abs (buffer.getSample (c, i) - dryOnly));
+        }
+        if (c < 4)
+        {
+            EXPECT_GT (difference, 1.0e-3) << "channel " << c << " carries no reverb";
+        }
+    }
+}
+
+TEST (HalvaneSignal, ARestoredOrderTheHostCannotCarryGivesWayOnTheFirstBlock)
+{
+    Halvane halvane (4);
+    velmora::test::restore (halvane.processor, "<Root><idxInputConfig>2</idxInputConfig></Root>");
+    halvane.processSilence (blockSize);
+    EXPECT_EQ (halvane.processor.getConfigurationIndex(), 0);
+    EXPECT_EQ (halvane.processor.getActiveChannels(), 4);
+}
+
+TEST (HalvaneSignal, OrderChangesRampChannelsInAndOut)
+{
+    Halvane halvane (16);
+    halvane.processor.setParameter (TexturePlugAudioProcessor::dryWet, 0.0f); // output = input once settled
+    halvane.processor.setConfigurationIndex (0);
+    halvane.processSilence (8 * blockSize);
+    ASSERT_EQ (halvane.processor.getActiveChannels(), 4);
+
+    const auto constantBlock = [] {
+        juce::AudioBuffer<float> buffer (16, blockSize);
+        for (int c = 0; c < 16; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, blockSize);
+        return buffer;
+    };
+
+    // Growing: the added channels' input rises from 0 to 1 over the block.
+    halvane.processor.setConfigurationIndex (2);
+    auto grow = constantBlock();
+    halvane.process (grow);
+    EXPECT_EQ (halvane.processor.getActiveChannels(), 16);
+    for (int j : { 0, 128, 511 })
+    {
+        EXPECT_EQ (grow.getSample (2, j), 0.5f);
+        EXPECT_FLOAT_EQ (grow.getSample (9, j), 0.5f * j / blockSize);
+    }
+
+    // Shrinking: this block still carries 16 channels, the surplus falling from 1 to 0; then they
+    // are silent.
+    halvane.processor.setConfigurationIndex (1);
+    auto shrink = constantBlock();
+    halvane.process (shrink);
+    EXPECT_EQ (halvane.processor.getActiveChannels(), 9);
+    for (int j : { 0, 128, 511 })
+    {
+        EXPECT_EQ (shrink.getSample (8, j), 0.5f);
+        EXPECT_FLOAT_EQ (shrink.getSample (12, j), 0.5f * (1.0f - (float) j / blockSize));
+    }
+    auto after = constantBlock();
+    halvane.process (after);
+    EXPECT_EQ (after.getMagnitude (9, 0, blockSize), 0.0f);
+    EXPECT_EQ (after.getSample (8, 100), 0.5f);
+}
+
+TEST (HalvaneSignal, MetersRiseAtOnceAndFallByTheBlock)
+{
+    Halvane halvane (4);
+    halvane.processor.setParameter (TexturePlugAudioProcessor::dryWet, 0.0f);
+    halvane.processSilence (8 * blockSize);
+
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    buffer.clear();
+    buffer.setSample (0, 17, 0.5f);
+    halvane.process (buffer);
+    const auto expected = (20.0 * std::log10 (0.5) - 10.0) / 70.0 + 1.0; // -6 dB on the -60 ... +10 dB scale
+    EXPECT_NEAR (halvane.processor.getMeterLevel (0), expected, 1.0e-6);
+    EXPECT_EQ (halvane.processor.getMeterLevel (1), 0.0f);
+
+    halvane.processSilence (blockSize);
+    EXPECT_NEAR (halvane.processor.getMeterLevel (0), expected * 0.9, 1.0e-6);
+}
+
+//==============================================================================
+TEST (HalvaneState, WritesEveryKeyInOrderAndRestoresIt)
+{
+    Halvane source;
+    source.processor.setParameter (TexturePlugAudioProcessor::gain, 0.25f);
+    source.processor.setParameter (TexturePlugAudioProcessor::dryWet, 0.75f);
+    source.processor.setIdxRir (2);
+    source.processor.loadImpulseResponse();
+    source.processor.setDecayInPercent (40);
+    source.processor.setOptionTableGuiOpened (1);
+    source.processor.setLockSpread (1);
+
+    const std::vector<juce::String> expected { "Gain", "PreDelay", "Spread", "idxInputConfig", "DryWet", "SofaPresetName",
+                                               "idxRir", "decayInPercent", "isOptionTableGuiOpened", "lockSpread" };
+    EXPECT_EQ (stateKeys (source.processor), expected);
+
+    Halvane restored;
+    velmora::test::restore (restored.processor, velmora::test::stateOf (source.processor));
+    EXPECT_EQ (restored.processor.getIdxRir(), 2);
+    EXPECT_EQ (restored.processor.getDecayInPercent(), 40);
+    EXPECT_EQ (restored.processor.getOptionTableGuiOpened(), 1);
+    EXPECT_EQ (restored.processor.getLockSpread(), 1);
+    EXPECT_EQ (restored.processor.getParameterValue (TexturePlugAudioProcessor::gain), 0.25f);
+    EXPECT_EQ (velmora::test::stateOf (restored.processor), velmora::test::stateOf (source.processor));
+}
+
+struct DecayRestoreCase
+{
+    const char* text;
+    int expected;
+};
+
+void PrintTo (const DecayRestoreCase& decay, std::ostream* stream) { *stream << "decayInPercent " << decay.text; }
+
+class HalvaneDecayRestore : public ::testing::TestWithParam<DecayRestoreCase>
+{
+};
+
+// Above 100 the shaping gain would grow without bound; a restored value is clamped into 0 ... 100.
+TEST_P (HalvaneDecayRestore, IsClampedAndKeepsTheOutputBounded)
+{
+    Halvane halvane;
+    velmora::test::restore (halvane.processor, std::string ("<Root><idxRir>3</idxRir><decayInPercent>") + GetParam().text
+                                                   + "</decayInPercent></Root>");
+    EXPECT_EQ (halvane.processor.getDecayInPercent(), GetParam().expected);
+    halvane.makeWetOnly();
+    halvane.runUntilHandedOver();
+    const auto response = halvane.impulseResponse (4 * blockSize);
+    for (auto sample : response)
+        ASSERT_LE (std::abs (sample), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Values, HalvaneDecayRestore,
+                          ::testing::Values (DecayRestoreCase { "250", 100 }, DecayRestoreCase { "100", 100 },
+                                             DecayRestoreCase { "37", 37 }, DecayRestoreCase { "-20", 0 }));
+
+//==============================================================================
+TEST (HalvaneMidi, ProgramChangesSelectLibraryResponsesThroughTheTimer)
+{
+    Halvane halvane;
+    halvane.makeWetOnly();
+
+    const auto sendProgram = [&halvane] (int program) {
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 10);
+        halvane.process (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        halvane.processor.timerCallback();
+    };
+
+    sendProgram (2);
+    EXPECT_EQ (halvane.processor.getIdxRir(), 2);
+    halvane.runUntilHandedOver();
+    EXPECT_EQ (playedLibraryResponse (halvane), 2);
+
+    for (int ignored : { 0, 31, 126 })
+    {
+        sendProgram (ignored);
+        EXPECT_EQ (halvane.processor.getIdxRir(), 2) << "program " << ignored;
+    }
+
+    sendProgram (3);
+    halvane.runUntilHandedOver();
+    EXPECT_EQ (playedLibraryResponse (halvane), 3);
+}
+
+TEST (HalvaneMidi, Program127LoadsTheUsersFile)
+{
+    ScratchFolder scratch;
+    const auto file = writeImpulseResponse (scratch.file ("room.wav"), 300, 0.75f); // as IR3
+    Halvane halvane;
+    halvane.makeWetOnly();
+    ASSERT_EQ (halvane.processor.setUserResponseFile (file.getFullPathName()), 0);
+    EXPECT_TRUE (halvane.processor.isUserResponseValid());
+
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::programChange (1, 127), 0);
+    halvane.process (buffer, midi);
+    halvane.processor.timerCallback();
+    EXPECT_EQ (halvane.processor.getIdxRir(), 127);
+    halvane.runUntilHandedOver();
+    EXPECT_EQ (playedLibraryResponse (halvane), 3);
+}
+
+//==============================================================================
+// Loads while the audio thread does not run (a host stops calling processBlock when idle or
+// bypassed) return at once; when audio resumes, the last one requested is what plays.
+TEST (HalvaneHandOver, LoadsNeverWaitForTheAudioThreadAndTheLastRequestWins)
+{
+    Halvane halvane;
+    halvane.makeWetOnly();
+
+    for (int number : { 1, 2, 3, 2 })
+    {
+        halvane.processor.setIdxRir (number);
+        halvane.processor.loadImpulseResponse(); // no audio thread is running: must not wait
+    }
+    EXPECT_TRUE (halvane.processor.isResponseHandOverPending());
+    halvane.runUntilHandedOver();
+    EXPECT_EQ (playedLibraryResponse (halvane), 2);
+}
+
+TEST (HalvaneHandOver, AFrozenPerChannelEngineTakesTheLatestResponseWhenUnlocked)
+{
+    Halvane halvane;
+    halvane.makeWetOnly();
+    halvane.processor.setLockSpread (1); // the per-channel engine is not run
+    halvane.processor.setIdxRir (1);
+    halvane.processor.loadImpulseResponse();
+    halvane.processSilence (2 * blockSize);
+    halvane.processor.setIdxRir (3);
+    halvane.processor.loadImpulseResponse();
+    halvane.processSilence (2 * blockSize);
+    halvane.processor.timerCallback();
+    EXPECT_EQ (playedLibraryResponse (halvane), 3);
+    EXPECT_TRUE (halvane.processor.isResponseHandOverPending()); // the per-channel engine is frozen
+
+    halvane.processor.setLockSpread (0);
+    halvane.runUntilHandedOver();
+}
+
+TEST (HalvaneHandOver, ADecayChangeReshapesWithoutReadingAgain)
+{
+    ScratchFolder scratch;
+    const auto file = writeWav (scratch.file ("flat.wav"), 1, 4000, 48000.0, [] (int, int) { return 0.01f; });
+    Halvane halvane;
+    halvane.makeWetOnly();
+    halvane.processor.setUserResponseFile (file.getFullPathName());
+    halvane.processor.setIdxRir (127);
+    halvane.processor.loadImpulseResponse();
+    halvane.runUntilHandedOver();
+    file.deleteFile(); // a reshape must not need the file
+
+    halvane.processor.setDecayInPercent (50);
+    halvane.processor.reshapeDecay();
+    halvane.runUntilHandedOver();
+    const auto response = halvane.impulseResponse (10 * blockSize);
+    // 4000 samples falling on a straight line to -100 dB: -2.5 dB at sample 100 (first partition,
+    // exact), -44.8 dB in the middle of the fourth partition (sample 1792; later partitions lose
+    // their highest bins to the cut-offs, which blurs partition edges only).
+    EXPECT_NEAR (response[(size_t) engineLatency + 100], 0.01 * std::pow (10.0, -2.5 / 20.0), 1.0e-7);
+    EXPECT_NEAR (20.0 * std::log10 (response[(size_t) engineLatency + 1792] / 0.01), -44.8, 1.0);
+}
+} // namespace
