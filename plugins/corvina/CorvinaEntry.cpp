@@ -1,0 +1,6 @@
+#include "CorvinaProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new corvina::TexturePlugAudioProcessor();
+}

@@ -1,0 +1,309 @@
+#include "CorvinaProcessor.h"
+
+#include "CorvinaHrirData.h"
+#include "CorvinaIdentity.h"
+#include "MeterBallistics.h"
+#include "ValueText.h"
+
+#include <cmath>
+
+namespace corvina
+{
+namespace
+{
+    using velmora::StateKey;
+    using Processor = TexturePlugAudioProcessor;
+
+    velmora::ProcessorFrame::Setup makeSetup()
+    {
+        return { identity.name,
+                 velmora::ProcessorFrame::BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::ambisonic (3), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                 {
+                     { "Yaw", 0.5f, "RotZ" },
+                     { "Width", 1.0f, "Width" },
+                     { "Gain", 0.9f, "Gain" },
+                     { "Pitch", 0.5f, "RotY" },
+                     { "Roll", 0.5f, "RotX" },
+                 },
+                 {
+                     StateKey::forParameter (Processor::width),
+                     StateKey::forParameter (Processor::roll),
+                     StateKey::forParameter (Processor::pitch),
+                     StateKey::forParameter (Processor::yaw),
+                     StateKey::forParameter (Processor::gain),
+                     StateKey::forCustom (Processor::bassBoostKey, "idxBassBoost"),
+                     StateKey::forCustom (Processor::sofaPresetKey, "SofaPresetName"),
+                     StateKey::forCustom (Processor::hrirTypeKey, "idxHrirType"),
+                     StateKey::forCustom (Processor::inputConfigKey, "idxInputConfig"),
+                     StateKey::forCustom (Processor::viewKey, "idxGUI"),
+                     StateKey::forCustom (Processor::defaultFilterTypeKey, "idxDefaultFilterType"),
+                 },
+                 { std::begin (channelConfigurations), std::end (channelConfigurations) },
+                 velmora::ProcessorFrame::AmbisonicSide::input };
+    }
+
+    // Corvina's meter scale: 70 dB from -60 dB to +10 dB.
+    float meterLevelFor (float peak) noexcept
+    {
+        double decibels = -100.0;
+        if (peak > 0.0f)
+            decibels = std::max (-100.0, 20.0 * std::log10 ((double) peak));
+        const auto v = std::min (decibels, 10.0);
+        return v < -60.0 ? 0.0f : (float) ((v - 10.0) / 70.0 + 1.0);
+    }
+
+    float peakOf (const float* samples, int numFrames) noexcept
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < numFrames; ++i)
+            peak = std::max (peak, std::abs (samples[i]));
+        return peak;
+    }
+} // namespace
+
+//==============================================================================
+TexturePlugAudioProcessor::TexturePlugAudioProcessor (velmora::HostKind hostKind)
+    : ProcessorFrame (makeSetup(), hostKind),
+      renderer (CorvinaHrirData::CorvinaHrirSets_bin, resampler),
+      loader (renderer),
+      outputGain (1.0f),
+      workBuffers (velmora::AmbisonicFormat::maxChannels, velmora::AmbisonicFormat::frameLimit),
+      spareOutputs (outputChannels, velmora::AmbisonicFormat::frameLimit)
+{
+    workBuffers.clear();
+    spareOutputs.clear();
+    setLatencySamples (BinauralFilterBank::latencySamples);
+    applyParameterDefaults ({ width, roll, pitch, yaw, gain });
+}
+
+TexturePlugAudioProcessor::~TexturePlugAudioProcessor() = default;
+
+float TexturePlugAudioProcessor::outputGainFor (float normalised) noexcept
+{
+    const auto decibels = 100.0 * normalised - 90.0;
+    return decibels > -100.0 ? (float) std::pow (10.0, decibels / 20.0) : 0.0f;
+}
+
+void TexturePlugAudioProcessor::parameterChanged (int index, float normalised)
+{
+    auto& rotation = renderer.getRotation();
+    switch (index)
+    {
+        case yaw:   rotation.setYawTurn (yawTurnFor (normalised)); break;
+        case width: rotation.setWidth (normalised); break;
+        case gain:  outputGain.setTarget (outputGainFor (normalised)); break;
+        case pitch: rotation.setPitchTurn (pitchTurnFor (normalised)); break;
+        case roll:  rotation.setRollTurn (rollTurnFor (normalised)); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+void TexturePlugAudioProcessor::selectFilters() noexcept
+{
+    const auto configuration = getConfigurationIndex();
+    selectedConfiguration.store (configuration, std::memory_order_relaxed);
+    loader.request ({ sampleRateHz.load (std::memory_order_relaxed), filterType.load (std::memory_order_relaxed), configuration,
+                      isCustomSetSelected() && isSofaLoaded() });
+}
+
+bool TexturePlugAudioProcessor::loadSofaFile (const juce::String& path)
+{
+    {
+        const std::lock_guard<std::mutex> guard (sofaPathLock);
+        sofaPath = path;
+    }
+    sofaLoaded.store (renderer.readSofa (path.toStdString()), std::memory_order_release);
+    customSetSelected.store (1, std::memory_order_relaxed);
+    selectFilters();
+    filterChanged.store (true, std::memory_order_release);
+    return isSofaLoaded();
+}
+
+void TexturePlugAudioProcessor::clearSofaFile()
+{
+    {
+        const std::lock_guard<std::mutex> guard (sofaPathLock);
+        sofaPath = {};
+    }
+    sofaLoaded.store (renderer.readSofa ({}), std::memory_order_release);
+    customSetSelected.store (0, std::memory_order_relaxed);
+    selectFilters();
+    filterChanged.store (true, std::memory_order_release);
+}
+
+void TexturePlugAudioProcessor::setCustomSetSelected (bool useSofa)
+{
+    customSetSelected.store (useSofa ? 1 : 0, std::memory_order_relaxed);
+    selectFilters();
+    filterChanged.store (true, std::memory_order_release);
+}
+
+void TexturePlugAudioProcessor::setFilterType (int type)
+{
+    filterType.store (type, std::memory_order_relaxed);
+    selectFilters();
+    filterChanged.store (true, std::memory_order_release);
+}
+
+juce::String TexturePlugAudioProcessor::getSofaPath() const
+{
+    const std::lock_guard<std::mutex> guard (sofaPathLock);
+    return sofaPath;
+}
+
+//==============================================================================
+juce::String TexturePlugAudioProcessor::getCustomStateText (int id) const
+{
+    switch (id)
+    {
+        case bassBoostKey:         return juce::String (getBassBoostIndex());
+        case sofaPresetKey:        return getSofaPath();
+        case hrirTypeKey:          return juce::String (customSetSelected.load (std::memory_order_relaxed));
+        case inputConfigKey:       return juce::String (getConfigurationIndex());
+        case viewKey:              return juce::String (getViewIndex());
+        case defaultFilterTypeKey: return juce::String (getFilterType());
+        default:                   return {};
+    }
+}
+
+void TexturePlugAudioProcessor::setCustomStateText (int id, const juce::String& text)
+{
+    const auto number = velmora::parseLeadingInt (text.toStdString());
+    switch (id)
+    {
+        case bassBoostKey:
+            setBassBoostIndex (number);
+            break;
+        case sofaPresetKey:
+            // Read now; the set is computed when "idxHrirType" (which follows) selects it.
+            {
+                const std::lock_guard<std::mutex> guard (sofaPathLock);
+                sofaPath = text;
+            }
+            sofaLoaded.store (renderer.readSofa (text.toStdString()), std::memory_order_release);
+            break;
+        case hrirTypeKey:
+            customSetSelected.store (number, std::memory_order_relaxed);
+            selectFilters();
+            filterChanged.store (true, std::memory_order_release);
+            break;
+        case inputConfigKey:
+            setConfigurationIndex (number);
+            selectFilters();
+            break;
+        case viewKey:
+            setViewIndex (number);
+            break;
+        case defaultFilterTypeKey:
+            filterType.store (number >= 4 ? 2 : number, std::memory_order_relaxed);
+            selectFilters();
+            filterChanged.store (true, std::memory_order_release);
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void TexturePlugAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    sampleRateHz.store ((int) sampleRate, std::memory_order_relaxed);
+    setLatencySamples (BinauralFilterBank::latencySamples);
+    chooseConfigurationAtPrepare();
+    selectFilters();
+    filterChanged.store (true, std::memory_order_release);
+    // The set is built on the loader's thread; waiting here (not on the audio thread) lets the
+    // first blocks already use it.
+    waitForFilterSet (3000);
+}
+
+void TexturePlugAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto numFrames = limitFrames (buffer.getNumSamples());
+    const auto hostInputs = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto hostOutputs = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    chooseConfigurationIfUnset();
+    if (takeConfigurationChange())
+    {
+        derivedChannels = getWantedChannels();
+        // A new order needs its own set; it is built on the loader's thread while this thread
+        // goes on with the current one.
+        if (getConfigurationIndex() != selectedConfiguration.load (std::memory_order_relaxed))
+            selectFilters();
+    }
+    const auto active = juce::jmin (derivedChannels, hostInputs);
+    setActiveChannels (active);
+
+    for (int channel = 0; channel < active; ++channel)
+        workBuffers.copyFrom (channel, 0, buffer, channel, 0, numFrames);
+
+    handleMidi (midi);
+
+    updateMeters (workBuffers.getArrayOfReadPointers(), 0, active, numFrames);
+    for (int slot = active; slot < velmora::AmbisonicFormat::maxChannels; ++slot)
+        meterLevels[(size_t) slot].store (0.0f, std::memory_order_relaxed);
+
+    float* ears[outputChannels];
+    for (int ear = 0; ear < outputChannels; ++ear)
+        ears[ear] = ear < hostOutputs ? buffer.getWritePointer (ear) : spareOutputs.getWritePointer (ear);
+    renderer.render (workBuffers.getArrayOfReadPointers(), active, numFrames, ears[0], ears[1]);
+
+    bassBoost.process (ears, numFrames);
+    outputGain.process (ears, outputChannels, numFrames);
+    updateMeters (ears, velmora::AmbisonicFormat::maxChannels, outputChannels, numFrames);
+
+    for (int channel = outputChannels; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, numFrames);
+
+    updateLissajous (buffer, numFrames);
+}
+
+void TexturePlugAudioProcessor::handleMidi (juce::MidiBuffer& midi)
+{
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (! message.isController())
+            continue;
+        for (int index = 0; index < numParameters; ++index)
+            if (midiControllers[index] == message.getControllerNumber())
+                if (auto* parameter = getParameters()[index])
+                    parameter->setValueNotifyingHost ((float) message.getControllerValue() / 127.0f);
+    }
+    midi.clear();
+}
+
+void TexturePlugAudioProcessor::updateMeters (const float* const* channels, int firstSlot, int count, int numFrames) noexcept
+{
+    for (int channel = 0; channel < count; ++channel)
+    {
+        auto& slot = meterLevels[(size_t) (firstSlot + channel)];
+        const auto level = meterLevelFor (peakOf (channels[channel], numFrames));
+        slot.store (velmora::meterFall (slot.load (std::memory_order_relaxed), level), std::memory_order_relaxed);
+    }
+}
+
+void TexturePlugAudioProcessor::updateLissajous (const juce::AudioBuffer<float>& buffer, int numFrames) noexcept
+{
+    const auto count = juce::jmin (numFrames, lissajousSize);
+    float peak = 0.0f;
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        peak = std::max (peak, peakOf (buffer.getReadPointer (channel), numFrames));
+    const auto divisor = peak + 0.05f;
+    for (int ear = 0; ear < juce::jmin (outputChannels, buffer.getNumChannels()); ++ear)
+        for (int i = 0; i < count; ++i)
+            lissajous[(size_t) ear][(size_t) i].store (buffer.getSample (ear, i) / divisor, std::memory_order_relaxed);
+    lissajousCount.store (juce::jmax (1, count), std::memory_order_relaxed);
+    lissajousPeak.store (peak, std::memory_order_relaxed);
+}
+
+juce::AudioProcessorEditor* TexturePlugAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+} // namespace corvina

@@ -1,0 +1,485 @@
+// Tests of Corvina's SOFA import: small netCDF-4 files written here cover each reading rule and
+// each refusal; the MIT KEMAR file of the system's package imports; the 32-direction decoder
+// against its published rows; the conversion's alignment, decoding and lengths.
+
+#include "BinauralRenderer.h"
+#include "SofaDecoder.h"
+#include "SofaReader.h"
+
+#include <netcdf.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using namespace corvina;
+
+constexpr const char* kemarFile = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
+
+// What a generated file holds; each field can be spoiled by a case.
+struct SofaSpec
+{
+    std::string conventions = "SOFA";
+    std::string sofaConventions = "SimpleFreeFieldHRIR";
+    bool writeSofaConventions = true;
+    int m = 3, r = 2, n = 8;
+    std::vector<float> positions { 0, 0, 1, 90, 0, 1, 270, 10, 1 }; // M x 3: azimuth, elevation, distance
+    int positionColumns = 3;
+    bool writePositions = true;
+    bool writeIr = true;
+    std::vector<int> irDims; // overrides the M x R x N shape when set (sizes)
+    std::function<float (int measurement, int receiver, int sample)> ir = [] (int i, int r, int s) {
+        return s == i + 1 ? (r == 0 ? 0.5f : -0.25f) : 0.0f;
+    };
+    double rate = 48000.0;
+    bool writeRate = true;
+    int rateCount = 1;
+    std::string delayDim;           // "", "I" or "M" or any other name
+    std::vector<int> delays;        // I x 2 or M x 2
+};
+
+class SofaFile
+{
+public:
+    explicit SofaFile (const SofaSpec& spec) : path ("/tmp/corvina-sofa-test-" + std::to_string (getpid()) + "-" + std::to_string (counter++) + ".sofa")
+    {
+        int id = -1;
+        EXPECT_EQ (nc_create (path.c_str(), NC_NETCDF4 | NC_CLOBBER, &id), NC_NOERR);
+        int dimM, dimR, dimN, dimC, dimI, dimX = -1;
+        nc_def_dim (id, "M", (size_t) spec.m, &dimM);
+        nc_def_dim (id, "R", (size_t) spec.r, &dimR);
+        nc_def_dim (id, "N", (size_t) spec.n, &dimN);
+        nc_def_dim (id, "C", (size_t) spec.positionColumns, &dimC);
+        nc_def_dim (id, "I", 1, &dimI);
+        if (! spec.delayDim.empty() && spec.delayDim != "I" && spec.delayDim != "M")
+            nc_def_dim (id, spec.delayDim.c_str(), 1, &dimX);
+        nc_put_att_text (id, NC_GLOBAL, "Conventions", spec.conventions.size(), spec.conventions.c_str());
+        if (spec.writeSofaConventions)
+            nc_put_att_text (id, NC_GLOBAL, "SOFAConventions", spec.sofaConventions.size(), spec.sofaConventions.c_str());
+
+        int irVar = -1, posVar = -1, rateVar = -1, delayVar = -1;
+        if (spec.writeIr)
+        {
+            std::vector<int> dims { dimM, dimR, dimN };
+            if (! spec.irDims.empty())
+            {
+                dims.clear();
+                for (size_t d = 0; d < spec.irDims.size(); ++d)
+                {
+                    int extra;
+                    nc_def_dim (id, ("D" + std::to_string (d)).c_str(), (size_t) spec.irDims[d], &extra);
+                    dims.push_back (extra);
+                }
+            }
+            nc_def_var (id, "Data.IR", NC_FLOAT, (int) dims.size(), dims.data(), &irVar);
+        }
+        if (spec.writePositions)
+        {
+            const int dims[] { dimM, dimC };
+            nc_def_var (id, "SourcePosition", NC_FLOAT, 2, dims, &posVar);
+        }
+        if (spec.writeRate)
+        {
+            if (spec.rateCount == 1)
+                nc_def_var (id, "Data.SamplingRate", NC_DOUBLE, 1, &dimI, &rateVar);
+            else
+                nc_def_var (id, "Data.SamplingRate", NC_DOUBLE, 1, &dimM, &rateVar);
+        }
+        if (! spec.delayDim.empty())
+        {
+            const int first = spec.delayDim == "I" ? dimI : spec.delayDim == "M" ? dimM : dimX;
+            const int dims[] { first, dimR };
+            nc_def_var (id, "Data.Delay", NC_INT, 2, dims, &delayVar);
+        }
+        EXPECT_EQ (nc_enddef (id), NC_NOERR);
+
+        if (irVar >= 0 && spec.irDims.empty())
+        {
+            std::vector<float> data;
+            for (int i = 0; i < spec.m; ++i)
+                for (int r = 0; r < spec.r; ++r)
+                    for (int s = 0; s < spec.n; ++s)
+                        data.push_back (spec.ir (i, r, s));
+            EXPECT_EQ (nc_put_var_float (id, irVar, data.data()), NC_NOERR);
+        }
+        if (posVar >= 0 && spec.m <= 1000) // larger counts stay declared only: the file stays small
+        {
+            std::vector<float> p ((size_t) (spec.m * spec.positionColumns), 0.0f);
+            for (int i = 0; i < spec.m; ++i)
+                for (int c = 0; c < std::min (3, spec.positionColumns); ++c)
+                    if ((size_t) (3 * i + c) < spec.positions.size())
+                        p[(size_t) (i * spec.positionColumns + c)] = spec.positions[(size_t) (3 * i + c)];
+            nc_put_var_float (id, posVar, p.data());
+        }
+        if (rateVar >= 0)
+        {
+            std::vector<double> rates ((size_t) (spec.rateCount == 1 ? 1 : spec.m), spec.rate);
+            nc_put_var_double (id, rateVar, rates.data());
+        }
+        if (delayVar >= 0 && ! spec.delays.empty())
+            nc_put_var_int (id, delayVar, spec.delays.data());
+        EXPECT_EQ (nc_close (id), NC_NOERR);
+    }
+
+    ~SofaFile() { std::remove (path.c_str()); }
+
+    const std::string path;
+
+private:
+    static inline int counter = 0;
+};
+
+//==============================================================================
+TEST (SofaReader, ReadsAValidFile)
+{
+    SofaSpec spec;
+    spec.positions = { 10, 5, 1.5f, -90, -20, 2, 180, 45, 1 };
+    SofaFile file (spec);
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (file.path));
+    EXPECT_EQ (reader.getNumMeasurements(), 3);
+    EXPECT_EQ (reader.getResponseLength(), 8);
+    EXPECT_EQ (reader.getSampleRate(), 48000u);
+    EXPECT_FLOAT_EQ (reader.getAzimuth (1), 270.0f); // negative azimuths get 360 added
+    EXPECT_FLOAT_EQ (reader.getElevation (1), -20.0f);
+    EXPECT_FLOAT_EQ (reader.getDistance (0), 1.5f);
+    EXPECT_EQ (reader.getDelay (2, 1), 0);
+    EXPECT_FLOAT_EQ (reader.getResponse (2, 0)[3], 0.5f); // peak 0.5: not normalised
+    EXPECT_FLOAT_EQ (reader.getResponse (2, 1)[3], -0.25f);
+}
+
+TEST (SofaReader, ConventionAttributesDecideAcceptance)
+{
+    struct Case
+    {
+        const char* conventions;
+        const char* sofaConventions;
+        bool accepted;
+    };
+    const Case cases[] {
+        { "SOFA", "SimpleFreeFieldHRIR", true },
+        { "SOFA 1.0", "Simple", true },             // a beginning of the name
+        { "SOFA", "GeneralFIR", false },
+        { "SOFA", "SimpleFreeFieldHRIRs", false },  // longer than the name
+        { "NetCDF", "SimpleFreeFieldHRIR", false },
+    };
+    for (const auto& c : cases)
+    {
+        SofaSpec spec;
+        spec.conventions = c.conventions;
+        spec.sofaConventions = c.sofaConventions;
+        SofaFile file (spec);
+        EXPECT_EQ (SofaReader().read (file.path), c.accepted) << c.conventions << " / " << c.sofaConventions;
+    }
+}
+
+TEST (SofaReader, NormalisesOnlyResponsesPeakingAboveOne)
+{
+    SofaSpec loud;
+    loud.ir = [] (int i, int r, int s) { return s == 0 ? (i == 1 && r == 1 ? -2.0f : 1.0f) : 0.0f; };
+    SofaFile file (loud);
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (file.path));
+    EXPECT_FLOAT_EQ (reader.getResponse (1, 1)[0], -1.0f);
+    EXPECT_FLOAT_EQ (reader.getResponse (0, 0)[0], 0.5f);
+}
+
+TEST (SofaReader, DelaysForAllOrPerMeasurementWithInvalidOnesAsZero)
+{
+    struct Case
+    {
+        const char* dim;
+        std::vector<int> delays;
+        std::vector<int> expected; // M x 2
+    };
+    const Case cases[] {
+        { "I", { 3, 5 }, { 3, 5, 3, 5, 3, 5 } },
+        { "I", { -4, 9 }, { 0, 0, 0, 0, 0, 0 } }, // N + 1 and negative count as 0
+        { "M", { 1, 2, 3, 4, 8, -1 }, { 1, 2, 3, 4, 8, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SofaSpec spec;
+        spec.delayDim = c.dim;
+        spec.delays = c.delays;
+        SofaFile file (spec);
+        SofaReader reader;
+        ASSERT_TRUE (reader.read (file.path)) << c.dim;
+        for (int i = 0; i < 3; ++i)
+            for (int r = 0; r < 2; ++r)
+                EXPECT_EQ (reader.getDelay (i, r), c.expected[(size_t) (2 * i + r)]) << c.dim << " " << i << " " << r;
+    }
+
+    // The picked responses start at their delays.
+    SofaSpec spec;
+    spec.delayDim = "I";
+    spec.delays = { 3, 5 };
+    SofaFile file (spec);
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (file.path));
+    std::vector<float> left (64), right (64);
+    reader.nearestPair (0, 0, 1.0f, 64, left.data(), right.data()); // measurement 0: impulse at 1
+    EXPECT_FLOAT_EQ (left[4], 0.5f);
+    EXPECT_FLOAT_EQ (right[6], -0.25f);
+}
+
+TEST (SofaReader, RefusesDamagedFilesWithoutReadingThem)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (SofaSpec&)> spoil;
+    };
+    const Case cases[] {
+        { "no SOFAConventions", [] (SofaSpec& s) { s.writeSofaConventions = false; } },
+        { "attribute over 500 characters", [] (SofaSpec& s) { s.conventions = "SOFA" + std::string (600, 'x'); } },
+        { "three receivers", [] (SofaSpec& s) { s.r = 3; } },
+        { "one receiver", [] (SofaSpec& s) { s.r = 1; } },
+        { "no Data.IR", [] (SofaSpec& s) { s.writeIr = false; } },
+        { "Data.IR of the wrong shape", [] (SofaSpec& s) { s.irDims = { 3, 2, 9 }; } },
+        { "Data.IR of two dimensions", [] (SofaSpec& s) { s.irDims = { 3, 16 }; } },
+        { "no SourcePosition", [] (SofaSpec& s) { s.writePositions = false; } },
+        { "SourcePosition with two columns", [] (SofaSpec& s) { s.positionColumns = 2; } },
+        { "no sampling rate", [] (SofaSpec& s) { s.writeRate = false; } },
+        { "a sampling rate per measurement", [] (SofaSpec& s) { s.rateCount = 3; } },
+        { "a negative sampling rate", [] (SofaSpec& s) { s.rate = -48000.0; } },
+        { "a NaN sample", [] (SofaSpec& s) { s.ir = [] (int, int, int x) { return x == 2 ? std::numeric_limits<float>::quiet_NaN() : 0.1f; }; } },
+        { "an infinite sample", [] (SofaSpec& s) { s.ir = [] (int, int, int x) { return x == 2 ? std::numeric_limits<float>::infinity() : 0.1f; }; } },
+        { "a NaN position", [] (SofaSpec& s) { s.positions[4] = std::numeric_limits<float>::quiet_NaN(); } },
+        { "Data.Delay of another dimension", [] (SofaSpec& s) { s.delayDim = "Q"; s.delays = { 1, 1 }; } },
+        { "absurd response length", [] (SofaSpec& s) { s.m = 1; s.n = 1 << 22; s.writeIr = true; s.irDims = {}; s.ir = nullptr; } },
+        { "absurd measurement count", [] (SofaSpec& s) { s.m = 2000000; s.n = 4; s.ir = nullptr; } },
+    };
+    for (const auto& c : cases)
+    {
+        SofaSpec spec;
+        c.spoil (spec);
+        if (spec.ir == nullptr)
+            spec.writeIr = true, spec.irDims = { spec.m, 2, spec.n }; // declared, never written
+        SofaFile file (spec);
+        SofaReader reader;
+        EXPECT_FALSE (reader.read (file.path)) << c.name;
+        EXPECT_FALSE (reader.isLoaded()) << c.name;
+        EXPECT_EQ (reader.getNumMeasurements(), 0) << c.name;
+    }
+    SofaReader reader;
+    EXPECT_FALSE (reader.read (""));
+    EXPECT_FALSE (reader.read ("/nonexistent/file.sofa"));
+    EXPECT_FALSE (reader.read ("/etc/hostname")); // not netCDF
+}
+
+TEST (SofaReader, AFailedReadClearsWhatWasReadBefore)
+{
+    SofaFile good ((SofaSpec()));
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (good.path));
+    EXPECT_FALSE (reader.read ("/nonexistent.sofa"));
+    EXPECT_FALSE (reader.isLoaded());
+    std::vector<float> left (16, 1.0f), right (16, 1.0f);
+    reader.nearestPair (0, 0, 1.0f, 16, left.data(), right.data());
+    EXPECT_EQ (left, std::vector<float> (16, 0.0f));
+}
+
+TEST (SofaReader, NearestPairUsesPlainDifferencesAndCutsLongResponses)
+{
+    SofaSpec spec;
+    spec.m = 3;
+    spec.positions = { 0, 0, 1, 350, 0, 1, 350, 0, 1 }; // two equal candidates: the later wins
+    spec.ir = [] (int i, int, int s) { return s == 0 ? 0.1f * (float) (i + 1) : 0.0f; };
+    SofaFile file (spec);
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (file.path));
+    std::vector<float> left (40), right (40);
+    reader.nearestPair (359, 0, 1.0f, 40, left.data(), right.data()); // 9 from 350, 359 from 0: no wrap-around
+    EXPECT_FLOAT_EQ (left[0], 0.3f);
+
+    SofaSpec longSpec;
+    longSpec.m = 1;
+    longSpec.n = 60;
+    longSpec.positions = { 0, 0, 1 };
+    longSpec.ir = [] (int, int, int) { return 0.5f; };
+    SofaFile longFile (longSpec);
+    ASSERT_TRUE (reader.read (longFile.path));
+    reader.nearestPair (0, 0, 1.0f, 40, left.data(), right.data()); // 60 samples into 40: cut with a fade
+    for (int k = 0; k < 10; ++k)
+        EXPECT_FLOAT_EQ (left[(size_t) (30 + k)], 0.5f * (float) (9 - k) / 10.0f) << k;
+    EXPECT_EQ (left[39], 0.0f);
+    EXPECT_FLOAT_EQ (left[29], 0.5f);
+}
+
+TEST (SofaReader, TheMitKemarFileImports)
+{
+    SofaReader reader;
+    ASSERT_TRUE (reader.read (kemarFile));
+    EXPECT_EQ (reader.getSampleRate(), 44100u);
+    EXPECT_EQ (reader.getResponseLength(), 512);
+    EXPECT_GT (reader.getNumMeasurements(), 700);
+    float peak = 0.0f;
+    for (int i = 0; i < reader.getNumMeasurements(); ++i)
+        for (int r = 0; r < 2; ++r)
+            for (int s = 0; s < 512; ++s)
+                peak = std::max (peak, std::abs (reader.getResponse (i, r)[s]));
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (peak, 0.1f);
+}
+
+//==============================================================================
+TEST (SofaDecoder, MatchesThePublishedRowsAndInvertsTheHarmonics)
+{
+    const float published[3][16] {
+        { 0.0317f, 0.0420f, 0.0033f, 0.0853f, 0.1062f, 0.0053f, -0.0784f, 0.0128f, 0.0850f, 0.1698f, 0.0158f, -0.0573f, -0.0115f, -0.1203f, 0.0139f, 0.0374f },
+        { 0.0299f, 0.0041f, 0.0815f, 0.0386f, 0.0076f, 0.0115f, 0.1097f, 0.1031f, 0.0242f, 0.0083f, 0.0162f, 0.0182f, 0.1038f, 0.1720f, 0.0679f, 0.0132f },
+        { 0.0313f, 0.0527f, 0.0549f, 0.0539f, 0.0889f, 0.0889f, 0.0022f, 0.0931f, 0.0072f, 0.0706f, 0.1646f, 0.0542f, -0.0821f, 0.0554f, 0.0074f, -0.0588f },
+    };
+    const int rows[] { 0, 16, 24 };
+    const auto& d = SofaDecoder::matrix();
+    for (int r = 0; r < 3; ++r)
+        for (int m = 0; m < 16; ++m)
+            EXPECT_NEAR (d[(size_t) rows[r]][(size_t) m], published[r][m], 0.008f) << "row " << rows[r] << ", m " << m;
+
+    float largest = 0.0f;
+    for (int j = 0; j < 32; ++j)
+        for (int m = 0; m < 16; ++m)
+            largest = std::max (largest, std::abs (d[(size_t) j][(size_t) m]));
+    EXPECT_NEAR (largest, 0.1732f, 0.008f);
+
+    for (int m = 0; m < 16; ++m)
+        for (int k = 0; k < 16; ++k)
+        {
+            double sum = 0.0;
+            for (int j = 0; j < 32; ++j)
+            {
+                const auto& dir = SofaDecoder::directions()[(size_t) j];
+                sum += d[(size_t) j][(size_t) m] * SofaDecoder::harmonics (dir.azimuth, dir.elevation)[(size_t) k];
+            }
+            EXPECT_NEAR (sum, m == k ? 1.0 : 0.0, 1.0e-5) << m << " " << k;
+        }
+}
+
+//==============================================================================
+// A resampler that must not be asked: the file's rate equals the host's.
+struct UnusedResampler : ResponseResampler
+{
+    void reset() noexcept override {}
+    void process (double, const float*, float* out, int numOut) noexcept override
+    {
+        ADD_FAILURE() << "resampled at the file's own rate";
+        std::fill_n (out, numOut, 0.0f);
+    }
+};
+
+// Linear interpolation, enough to check which lengths the conversion asks for.
+struct LinearResampler : ResponseResampler
+{
+    double lastRatio = 0.0;
+    int lastCount = 0;
+    void reset() noexcept override {}
+    void process (double ratio, const float* in, float* out, int numOut) noexcept override
+    {
+        lastRatio = ratio;
+        lastCount = numOut;
+        for (int i = 0; i < numOut; ++i)
+        {
+            const double t = i * ratio;
+            const auto k = (int) t;
+            out[i] = (float) (in[k] + (t - k) * (in[k + 1] - in[k]));
+        }
+    }
+};
+
+TEST (SofaConversion, AlignsOnsetsKeepingInterauralDelaysAndDecodes)
+{
+    // Every measurement: a left impulse at 2 + i and a right one at 6 + i of half the height.
+    // The latest onset (measurement 2, left at 4) sets the alignment: all left peaks land on 4.
+    SofaSpec spec;
+    spec.ir = [] (int i, int r, int s) { return s == (r == 0 ? 2 + i : 6 + i) ? (r == 0 ? 0.8f : 0.4f) : 0.0f; };
+    spec.positions = { 0, 0, 1, 90, 0, 1, 270, 0, 1 };
+    spec.n = 12;
+    spec.rate = 48000.0;
+    SofaFile file (spec);
+    UnusedResampler resampler;
+    BinauralRenderer renderer (nullptr, resampler);
+    ASSERT_TRUE (renderer.readSofa (file.path));
+    const auto length = renderer.convertSofa (48000);
+    // count 12 (N), largest shift 2 (measurement 0, peak at 2, the latest at 4)
+    EXPECT_EQ (length, 14);
+
+    // Which measurement each direction picks decides its weight: sum D[j][m] over the directions
+    // nearest to each measurement, all at tap 4 (left) and tap 8 (right).
+    const auto& d = SofaDecoder::matrix();
+    for (int m = 0; m < 16; ++m)
+    {
+        double left = 0.0, right = 0.0;
+        for (int j = 0; j < 32; ++j)
+        {
+            left += 0.8 * d[(size_t) j][(size_t) m];
+            right += 0.4 * d[(size_t) j][(size_t) m];
+        }
+        EXPECT_NEAR (renderer.getConvertedFilter (0, m)[4], left, 1.0e-5) << m;
+        EXPECT_NEAR (renderer.getConvertedFilter (1, m)[8], right, 1.0e-5) << m;
+        for (int i : { 0, 1, 2, 3, 5, 6, 7, 8, 9, 13 })
+            EXPECT_EQ (renderer.getConvertedFilter (0, m)[i], 0.0f) << m << " " << i;
+    }
+    EXPECT_TRUE (renderer.tryLoadConvertedSofa());
+}
+
+TEST (SofaConversion, LengthsFollowTheRatesAndTheLimit)
+{
+    struct Case
+    {
+        double fileRate;
+        int hostRate, n;
+        int count; // resampled response length
+    };
+    const Case cases[] {
+        { 48000.0, 44100, 1000, 918 },      // trunc(1000 / 1.0884354)
+        { 44100.0, 48000, 512, 557 },       // trunc(512 / 0.91875)
+        { 48000.0, 48000, 60000, 51200 },   // cut to 51200, no resampling
+        { 44100.0, 96000, 30000, 51200 },   // resampled beyond the limit: cut
+    };
+    for (const auto& c : cases)
+    {
+        SofaSpec spec;
+        spec.m = 1;
+        spec.n = c.n;
+        spec.positions = { 0, 0, 1 };
+        spec.rate = c.fileRate;
+        spec.ir = [] (int, int r, int s) { return s == 0 ? (r == 0 ? 0.5f : 0.25f) : 0.0f; };
+        SofaFile file (spec);
+        LinearResampler linear;
+        UnusedResampler unused;
+        const bool resampled = (int) c.fileRate != c.hostRate;
+        BinauralRenderer renderer (nullptr, resampled ? (ResponseResampler&) linear : unused);
+        ASSERT_TRUE (renderer.readSofa (file.path));
+        EXPECT_EQ (renderer.convertSofa (c.hostRate), c.count) << c.hostRate; // one direction: no shift
+        if (resampled)
+        {
+            EXPECT_EQ (linear.lastCount, c.count);
+            EXPECT_FLOAT_EQ ((float) linear.lastRatio, (float) c.fileRate / (float) c.hostRate);
+        }
+        EXPECT_TRUE (renderer.tryLoadConvertedSofa());
+        // The bank takes it at its next partition boundary: ceil(L / 512) partitions, at most 100.
+        std::vector<float> silence (512, 0.0f), left (512), right (512);
+        const float* in[] { silence.data() };
+        renderer.render (in, 1, 512, left.data(), right.data());
+        EXPECT_EQ (renderer.getFilterBank().getCurrentPartitionCount(), std::min (100, (c.count + 511) / 512));
+    }
+}
+
+TEST (SofaConversion, WithoutAFileTheFiltersAreSilent)
+{
+    UnusedResampler resampler;
+    BinauralRenderer renderer (nullptr, resampler);
+    EXPECT_FALSE (renderer.readSofa ("/nonexistent.sofa"));
+    EXPECT_EQ (renderer.convertSofa (48000), 0);
+    EXPECT_FALSE (renderer.getSofaInfo().loaded);
+}
+} // namespace
