@@ -21,7 +21,7 @@ cmake --build "$root/build-tsan" -j "$jobs" --target velmora_tests velmora_engin
 status=0
 echo "== ThreadSanitizer: concurrency tests"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir "$root/build-tsan" --output-on-failure -R 'Concurrency' || status=1
+    ctest --test-dir "$root/build-tsan" --output-on-failure -R 'Concurrency|SeveralThreads|OtherThreads' || status=1
 
 echo "== all tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1

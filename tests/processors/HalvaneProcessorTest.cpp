@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <thread>
 
 namespace
 {
@@ -535,5 +538,60 @@ TEST (HalvaneHandOver, ADecayChangeReshapesWithoutReadingAgain)
     // their highest bins to the cut-offs, which blurs partition edges only).
     EXPECT_NEAR (response[(size_t) engineLatency + 100], 0.01 * std::pow (10.0, -2.5 / 20.0), 1.0e-7);
     EXPECT_NEAR (20.0 * std::log10 (response[(size_t) engineLatency + 1792] / 0.01), -44.8, 1.0);
+}
+//==============================================================================
+// Audio runs on one thread while the message thread loads responses (programs, decay, the
+// timer's retries), a host thread restores states and automation moves every parameter. Run
+// under ThreadSanitizer in the sanitizer build.
+TEST (HalvaneConcurrency, AudioKeepsRunningWhileResponsesStatesAndParametersChange)
+{
+    Halvane halvane;
+    auto& processor = halvane.processor;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        while (running.load() || blocks.load() < 50)
+        {
+            velmora::test::fillNoise (buffer, 0.5f, static_cast<std::uint32_t> (blocks.load()));
+            juce::MidiBuffer midi;
+            if (blocks.load() % 40 == 0)
+                midi.addEvent (juce::MidiMessage::programChange (1, 1 + blocks.load() / 40 % 3), 0);
+            processor.processBlock (buffer, midi);
+            nonFinite += velmora::test::inspect (buffer).nonFinite;
+            ++blocks;
+        }
+    });
+
+    std::thread message ([&] {
+        for (int round = 0; running.load(); ++round)
+        {
+            processor.setIdxRir (1 + round % 3);
+            processor.loadImpulseResponse();
+            processor.setDecayInPercent (20 + round % 80);
+            processor.reshapeDecay();
+            processor.timerCallback();
+            processor.consumeResponseChanged();
+            processor.consumeParametersChanged();
+        }
+    });
+
+    std::thread host ([&] {
+        std::mt19937 random (4);
+        while (running.load())
+        {
+            processor.getParameters()[(int) (random() % 4)]->setValueNotifyingHost ((float) (random() % 100) / 100.0f);
+            velmora::test::restore (processor, velmora::test::stateOf (processor));
+        }
+    });
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    running = false;
+    for (auto* thread : { &audio, &message, &host })
+        thread->join();
+
+    EXPECT_GE (blocks.load(), 50);
+    EXPECT_EQ (nonFinite.load(), 0);
 }
 } // namespace
