@@ -4,7 +4,8 @@
 #
 #   VST3       -> ~/.vst3/<Name>.vst3
 #   LV2        -> ~/.lv2/<Name>.lv2
-#   Standalone -> ~/.local/bin/<Name>   (and the render tool as ~/.local/bin/velmora-render)
+#   Standalone -> ~/.local/share/velmora/<Name>/ with a link ~/.local/bin/<Name>
+#   the render tool -> ~/.local/bin/velmora-render
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,14 +24,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$build" -j "$(nproc)"
 
 echo "== installing the plug-ins for $(whoami)"
-mkdir -p ~/.vst3 ~/.lv2 ~/.local/bin
+mkdir -p ~/.vst3 ~/.lv2 ~/.local/bin ~/.local/share/velmora
 while read -r artefacts; do
     name=$(basename "$(dirname "$artefacts")")
     name=${name%_artefacts}
-    rm -rf ~/.vst3/"$name".vst3 ~/.lv2/"$name".lv2
+    rm -rf ~/.vst3/"$name".vst3 ~/.lv2/"$name".lv2 ~/.local/share/velmora/"$name"
     cp -r "$artefacts/VST3/$name.vst3" ~/.vst3/
     cp -r "$artefacts/LV2/$name.lv2" ~/.lv2/
-    cp "$artefacts/Standalone/$name" ~/.local/bin/
+    # The Standalone keeps the files it ships beside it (Halvane's room library).
+    cp -r "$artefacts/Standalone" ~/.local/share/velmora/"$name"
+    ln -sf ~/.local/share/velmora/"$name/$name" ~/.local/bin/"$name"
     echo "   $name: ~/.vst3/$name.vst3 ~/.lv2/$name.lv2 ~/.local/bin/$name"
 done < <(find "$build/plugins" -type d -path '*_artefacts/Release' | sort)
 cp "$build/tools/render/velmora-render" ~/.local/bin/
