@@ -2,6 +2,7 @@
 
 #include "CorvinaHrirData.h"
 #include "CorvinaIdentity.h"
+#include "Decibels.h"
 #include "MeterBallistics.h"
 #include "ValueText.h"
 
@@ -82,8 +83,7 @@ TexturePlugAudioProcessor::~TexturePlugAudioProcessor() = default;
 
 float TexturePlugAudioProcessor::outputGainFor (float normalised) noexcept
 {
-    const auto decibels = 100.0 * normalised - 90.0;
-    return decibels > -100.0 ? (float) std::pow (10.0, decibels / 20.0) : 0.0f;
+    return velmora::gainForDecibels (100.0f * normalised - 90.0f);
 }
 
 void TexturePlugAudioProcessor::parameterChanged (int index, float normalised)

@@ -1,5 +1,6 @@
 #include "HalvaneProcessor.h"
 
+#include "Decibels.h"
 #include "HalvaneIdentity.h"
 #include "MeterBallistics.h"
 #include "ResponseShaping.h"
@@ -131,8 +132,7 @@ float TexturePlugAudioProcessor::dryGainFor (float normalised) noexcept
 
 float TexturePlugAudioProcessor::gainFor (float normalised) noexcept
 {
-    const auto decibels = normalised * 80.0f - 40.0f;
-    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+    return velmora::gainForDecibels (normalised * 80.0f - 40.0f);
 }
 
 float TexturePlugAudioProcessor::preDelaySamplesFor (float normalised, int sampleRate) noexcept

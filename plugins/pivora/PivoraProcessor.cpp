@@ -1,5 +1,6 @@
 #include "PivoraProcessor.h"
 
+#include "Decibels.h"
 #include "MeterBallistics.h"
 #include "PivoraIdentity.h"
 #include "ValueText.h"
@@ -132,8 +133,7 @@ TexturePlugAudioProcessor::~TexturePlugAudioProcessor()
 //==============================================================================
 float TexturePlugAudioProcessor::outputGainFor (float normalised) noexcept
 {
-    const float decibels = normalised * 100.0f - 90.0f;
-    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+    return velmora::gainForDecibels (normalised * 100.0f - 90.0f);
 }
 
 float TexturePlugAudioProcessor::meterValueFor (float peak) noexcept

@@ -1,8 +1,8 @@
 #include "TessaneProcessor.h"
 
-#include "TessaneEditor.h"
-
+#include "Decibels.h"
 #include "MeterBallistics.h"
+#include "TessaneEditor.h"
 #include "TessaneIdentity.h"
 
 #include <cmath>
@@ -33,12 +33,6 @@ namespace
                  },
                  { std::begin (channelConfigurations), std::end (channelConfigurations) },
                  velmora::ProcessorFrame::AmbisonicSide::input };
-    }
-
-    // A level in dB as a linear gain; -100 dB and below is silence.
-    float gainForDecibels (float decibels) noexcept
-    {
-        return decibels > -100.0f ? static_cast<float> (std::pow (10.0, decibels * 0.05)) : 0.0f;
     }
 
     // Tessane's meter scale: 40 dB from -30 dB to +10 dB; a signal below the scale shows a trace.
@@ -95,12 +89,12 @@ TexturePlugAudioProcessor::~TexturePlugAudioProcessor() = default;
 
 float TexturePlugAudioProcessor::thresholdFor (float normalised) noexcept
 {
-    return gainForDecibels (normalised * 20.0f - 10.0f);
+    return velmora::gainForDecibels (normalised * 20.0f - 10.0f);
 }
 
 float TexturePlugAudioProcessor::inputGainFor (float normalised) noexcept
 {
-    return gainForDecibels (normalised * 60.0f);
+    return velmora::gainForDecibels (normalised * 60.0f);
 }
 
 void TexturePlugAudioProcessor::parameterChanged (int index, float normalised)
