@@ -61,7 +61,35 @@ void drawEmblem (juce::Graphics& g, juce::Point<float> centre, float radius, juc
 // Colour of an ambisonic channel's degree (0 omni, 1, 2, 3).
 juce::Colour degreeColour (int acn);
 
+// A caption in the suite's letter-spaced style.
+void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                  juce::Colour colour = palette::textDim, float height = 9.5f,
+                  juce::Justification justification = juce::Justification::centred);
+// The top strip every editor shares: emblem, plug-in name, kind, maker; `logoWidth` is the logo
+// button's width, underlined in the accent.
+void drawHeader (juce::Graphics& g, float width, float height, const juce::String& name, const juce::String& kind,
+                 juce::Colour accent, float logoWidth, float makerRight);
+// A 220 x 280 about card; the title label lies at `titleTop` (52 px high) over it.
+void drawAboutCard (juce::Graphics& g, int width, int height, juce::Colour accent, float titleTop,
+                    const juce::StringArray& lines);
+// Level colours of a bar picture, 0 ... 1 from the quiet end to the loud end; `zero` is where 0 dB lies.
+juce::ColourGradient levelGradient (juce::Point<float> quiet, juce::Point<float> loud, double zero);
+// A -60 ... +10 dB scale beside a vertical meter of the given top and length; labels left or right of x.
+void drawDbScale (juce::Graphics& g, float x, float top, float length, bool labelsLeft);
+// The bar rectangle of channel i in a bank of the given order, along a bar of the given length
+// (vertical banks; swap x and y for horizontal ones).
+juce::Rectangle<float> bankBarRect (int order, int i, float length);
+// A bank background: dark well, dB lines (-60 ... +10 dB, 0 dB in gold) and faint bar lanes.
+void paintVerticalBank (juce::Graphics& g, int width, int height, int order);
+// The 43 x 7 order badge: one tick per channel at the bar positions, 3 px right of the bank.
+void paintOrderBadge (juce::Graphics& g, int width, int height, int order);
+// A small button face (rounded, lit when on) for icon buttons.
+void drawButtonFace (juce::Graphics& g, juce::Rectangle<float> area, bool on, juce::Colour accent);
+
 // The pictures of each part of the suite.
 std::vector<Picture> framePictures();
 std::vector<Picture> tessanePictures();
+std::vector<Picture> pivoraPictures();
+std::vector<Picture> corvinaPictures();
+std::vector<Picture> halvanePictures();
 } // namespace velmora::artwork

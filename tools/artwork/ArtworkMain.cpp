@@ -71,7 +71,9 @@ int main (int argc, char* argv[])
     }
 
     std::vector<velmora::artwork::Picture> pictures;
-    for (auto part : {velmora::artwork::framePictures(), velmora::artwork::tessanePictures()})
+    for (auto part : {velmora::artwork::framePictures(), velmora::artwork::tessanePictures(),
+                      velmora::artwork::pivoraPictures(), velmora::artwork::corvinaPictures(),
+                      velmora::artwork::halvanePictures()})
         pictures.insert (pictures.end(), part.begin(), part.end());
 
     for (const auto& picture : pictures)
