@@ -206,6 +206,12 @@ struct BadRun
     const char* expected;                // part of the error line
 };
 
+// Test listings name a case by its label rather than its bytes.
+void PrintTo (const BadRun& run, std::ostream* stream)
+{
+    *stream << run.label;
+}
+
 class RenderToolErrors : public RenderTool, public ::testing::WithParamInterface<BadRun>
 {
 protected:
