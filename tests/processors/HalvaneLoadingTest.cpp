@@ -3,6 +3,7 @@
 
 #include "HalvaneProcessor.h"
 #include "ProcessorHarness.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -39,27 +40,8 @@ float sampleOf (int channel, int index) { return static_cast<float> (channel + 1
 juce::File responseFile (const juce::String& name, int channels, int length, double rate)
 {
     const auto file = scratchFolder().getChildFile (name);
-    if (file.existsAsFile())
-        return file;
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned int) channels, 32, {}, 0));
-    if (writer == nullptr)
-    {
+    if (! file.existsAsFile() && ! velmora::test::writeFloatWav (file, channels, length, rate, sampleOf))
         ADD_FAILURE() << "cannot write " << name;
-        return file;
-    }
-    stream.release();
-    constexpr int chunk = 65536;
-    juce::AudioBuffer<float> buffer (channels, chunk);
-    for (int start = 0; start < length; start += chunk)
-    {
-        const auto n = std::min (chunk, length - start);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, sampleOf (c, start + i));
-        writer->writeFromAudioSampleBuffer (buffer, 0, n);
-    }
     return file;
 }
 

@@ -25,27 +25,8 @@ constexpr int engineLatency = 512;
 juce::File writeWav (const juce::File& file, int channels, int length, double rate,
                      const std::function<float (int, int)>& value)
 {
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), 32, {}, 0));
-    if (writer == nullptr)
-    {
+    if (! velmora::test::writeFloatWav (file, channels, length, rate, value))
         ADD_FAILURE() << "cannot write " << file.getFullPathName();
-        return file;
-    }
-    stream.release(); // owned by the writer now
-    constexpr int chunk = 65536;
-    juce::AudioBuffer<float> buffer (channels, chunk);
-    for (int start = 0; start < length; start += chunk)
-    {
-        const auto n = std::min (chunk, length - start);
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < n; ++i)
-                buffer.setSample (c, i, value (c, start + i));
-        writer->writeFromAudioSampleBuffer (buffer, 0, n);
-    }
     return file;
 }
 

@@ -28,6 +28,34 @@ float peakOf (const juce::AudioBuffer<float>& buffer)
     return peak;
 }
 
+bool writeFloatWav (const juce::File& file, int channels, int length, double rate,
+                    const std::function<float (int, int)>& value)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, static_cast<unsigned int> (channels), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // owned by the writer now
+
+    constexpr int chunk = 65536;
+    juce::AudioBuffer<float> buffer (channels, chunk);
+    for (int start = 0; start < length; start += chunk)
+    {
+        const auto n = std::min (chunk, length - start);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (c, i, value (c, start + i));
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+            return false;
+    }
+    return true;
+}
+
 SampleHealth inspect (const juce::AudioBuffer<float>& buffer)
 {
     SampleHealth health;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace velmora::test
 {
@@ -19,4 +20,9 @@ struct SampleHealth
     int subnormal = 0;
 };
 SampleHealth inspect (const juce::AudioBuffer<float>& buffer);
+
+// Writes a 32-bit float WAV whose sample (c, i) is value (c, i), replacing the file; false when
+// it cannot be written.
+bool writeFloatWav (const juce::File& file, int channels, int length, double rate,
+                    const std::function<float (int channel, int index)>& value);
 } // namespace velmora::test

@@ -349,7 +349,7 @@ namespace
         drawAboutCard (g, width, height, accent, 53.0f,
                        {"Ambisonic convolution reverb",
                         juce::String::fromUTF8 ("ambiX \xc2\xb7 ACN \xc2\xb7 SN3D \xc2\xb7 orders 1 to 3"), "",
-                        "Thirty measured spaces, or", "a response of your own."});
+                        "Thirty simulated spaces, or", "a response of your own."});
     }
 } // namespace
 
