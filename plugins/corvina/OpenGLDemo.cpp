@@ -42,8 +42,8 @@ struct OpenGLDemo::Attributes
     void enable() const
     {
         using Attribute = juce::OpenGLShaderProgram::Attribute;
-        const auto stride = (GLsizei) (floatsPerVertex * sizeof (GLfloat));
-        auto point = [stride] (const std::unique_ptr<Attribute>& attribute, GLint size, int offset)
+        constexpr auto stride = (GLsizei) (floatsPerVertex * sizeof (GLfloat));
+        auto point = [] (const std::unique_ptr<Attribute>& attribute, GLint size, int offset)
         {
             if (attribute == nullptr)
                 return;
