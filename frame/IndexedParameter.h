@@ -24,6 +24,11 @@ public:
     void store (float normalised) noexcept { value.store (normalised, std::memory_order_relaxed); }
 
     float getValue() const override { return value.load (std::memory_order_relaxed); }
+    // Host automation arrives here on the audio thread. JUCE 7.0.5's VST3 wrapper calls it through
+    // setValueNotifyingHost, which then locks the parameter's listener list
+    // (sendValueChangedMessageToListeners): JUCE's lock, which stays, as the wrapper cannot be
+    // changed without patching JUCE (reviewed in tests/realtime/HostedAutomationTest.cpp). Our
+    // part stores atomics only.
     void setValue (float newValue) override { setter (index, newValue); }
     float getDefaultValue() const override { return spec.defaultValue; }
     juce::String getText (float normalised, int maximumStringLength) const override;

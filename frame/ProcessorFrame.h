@@ -23,6 +23,12 @@ namespace velmora
 // automation and state threads or the message thread and read by the audio thread; the active
 // channel count belongs to the audio thread. The host kind and the connected channel counts are
 // settled on the host's setup thread before processing starts.
+//
+// JUCE 7.0.5's VST3 wrapper calls processBlock holding the processor's callback lock
+// (getCallbackLock), every block: no code of ours takes that lock (no suspendProcessing), so it is
+// never contended, and it stays, as the wrapper cannot be changed without patching JUCE. The
+// wrapper's other unsafe calls around processBlock are listed in
+// tests/realtime/HostedAutomationTest.cpp.
 class ProcessorFrame : public juce::AudioProcessor, public juce::VST3ClientExtensions
 {
 public:

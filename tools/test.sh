@@ -42,7 +42,8 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 
 echo "== RealtimeSanitizer: processor tests and the hosted VST3 plug-ins"
 # A report in velmora_tests stops it (a failure); the hosted tests sort their reports into ours
-# (a failure) and JUCE's (printed). Stacks are named by clang 22's symbolizer.
+# (a failure) and JUCE's, which are printed when the test's list of reviewed JUCE calls has them
+# and fail otherwise. Stacks are named by clang 22's symbolizer.
 export RTSAN_OPTIONS="external_symbolizer_path=$(command -v llvm-symbolizer-22)"
 "$root/build-rtsan/tests/velmora_tests" --gtest_brief=1 || status=1
 "$root/build-rtsan/tests/velmora_hosted_realtime_tests" --gtest_brief=1 || status=1
