@@ -1,20 +1,28 @@
 -- Renders audio files through plug-ins in a headless Ardour session, one track per job.
 --
--- usage: ardour7-lua render.lua SESSION_DIR SESSION_NAME JOB_FILE
+-- usage: ardour7-lua render.lua SESSION_DIR SESSION_NAME JOB_FILE [ROUNDS]
 --
 -- The session must exist (ardour7-new_session) with a master bus at least as wide as any job's
 -- output. Each line of JOB_FILE is one job, made of key=value words (no spaces inside a value):
 --   name=ID               track name, also the export's name (letters, digits, '-', '_')
 --   input=FILE            32-bit float WAV; the track has as many channels as the file
---   plugins=LIST          comma-separated TYPE:ID inserted in order, TYPE one of VST3, LV2, LUA
---                         (VST3 by name, LV2 by URI, LUA by script name); "none" for a bare track
+--   plugins=LIST          comma-separated TYPE:ID inserted in order, TYPE one of VST3, LV2, LXVST
+--                         (a Linux VST2 build), LUA (VST3 and LXVST by name, LV2 by URI, LUA by
+--                         script name); "none" for a bare track
 --   outputs=N             optional: the last plug-in's output count, output k routed to channel k
 --   param=P:INDEX:VALUE   optional, repeatable: plug-in P (from 1) parameter INDEX to VALUE
 --   output=FILE           where the export (32-bit float WAV, master-bus width) is written
 -- Lines starting with '#' and empty lines are skipped.
 --
+-- ROUNDS, when given, measures the plug-ins: every job is rendered that many times, the jobs taking
+-- turns, and the other tracks are deactivated during a job's export, so that no other plug-in runs
+-- beside the measured ones.
+--
 -- What it prints, one line each, on stdout:
 --   velmora-ardour: rendered NAME FILE seconds=S   (S: wall-clock seconds of the export alone)
+--     when measuring, followed by: round=R plugin_us=T block=B rate=HZ   (T: the track's plug-ins'
+--     own processing time per process cycle of B frames, microseconds, as Ardour measures each
+--     insert: the mean over the export, summed over the chain)
 --   velmora-ardour: failed NAME REASON
 --   velmora-ardour: done
 -- Ardour may crash while shutting down after "done"; callers judge a run by these lines and the
@@ -26,6 +34,7 @@
 -- session is loaded again.
 
 local sessionDir, sessionName, jobFile = arg[1], arg[2], arg[3]
+local rounds = tonumber (arg[4])
 local exportPreset = "ceb15bf5-24ff-4895-864b-d539149a3489" -- export/velmora-float-wav.preset
 
 local function say (text)
@@ -106,7 +115,7 @@ local function parseJobs (path)
 	return jobs
 end
 
-local pluginTypes = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2, LUA = ARDOUR.PluginType.Lua }
+local pluginTypes = { VST3 = ARDOUR.PluginType.VST3, LV2 = ARDOUR.PluginType.LV2, LXVST = ARDOUR.PluginType.LXVST }
 
 local function newPlugin (spec)
 	local kind, id = spec:match ("^(%w+):(.+)$")
@@ -118,8 +127,26 @@ end
 ------------------------------------------------------------------------------
 -- First pass: a track per job with a silent region where the input will be.
 
+-- Each input file read once, and each of its channels cut out once, however many jobs use it.
+local inputs = {}
+
+local function readInput (path)
+	if not inputs[path] then
+		local wav, reason = readFloatWav (path)
+		if not wav then return nil, reason end
+		wav.channelData = {}
+		inputs[path] = wav
+	end
+	return inputs[path]
+end
+
+local function channelOf (wav, channel)
+	if not wav.channelData[channel] then wav.channelData[channel] = channelBytes (wav, channel) end
+	return wav.channelData[channel]
+end
+
 local function prepareTrack (job)
-	local wav, reason = readFloatWav (job.input)
+	local wav, reason = readInput (job.input)
 	if not wav then return nil, reason end
 	job.wav, job.frames = wav, wav.frames
 	-- Outputs as wide as the last plug-in's, so that none of its channels is dropped.
@@ -150,7 +177,7 @@ end
 
 local function replaceSources (job)
 	for channel, path in ipairs (job.sources) do
-		if not writeMonoFloatWav (path, job.wav.rate, channelBytes (job.wav, channel - 1)) then
+		if not writeMonoFloatWav (path, job.wav.rate, channelOf (job.wav, channel - 1)) then
 			return false, "cannot write " .. path
 		end
 	end
@@ -195,15 +222,32 @@ local function insertPlugins (job, track)
 end
 
 -- Only the job's own track reaches the master bus. Muting, unlike deactivating, leaves every
--- plug-in running, so nothing is re-activated while an export starts.
+-- plug-in running, so nothing is re-activated while an export starts; a measurement deactivates
+-- the other tracks instead, so that their plug-ins take no processor time beside the measured ones
+-- (and clears the statistics after the activation).
 local function soloInExport (jobs, current)
 	for _, job in ipairs (jobs) do
 		local route = Session:route_by_name (job.name)
 		if not route:isnil () then
-			route:mute_control ():set_value (job == current and 0 or 1, PBD.GroupControlDisposition.NoGroup)
+			if rounds then
+				route:set_active (job == current, nil)
+			else
+				route:mute_control ():set_value (job == current and 0 or 1, PBD.GroupControlDisposition.NoGroup)
+			end
 		end
 	end
 	ARDOUR.LuaAPI.usleep (200000) -- controls take effect in the next process cycles
+end
+
+-- The inserts' own processing time per process cycle over the export (microseconds), summed.
+local function pluginMicroseconds (inserted)
+	local total = 0
+	for _, plugin in ipairs (inserted) do
+		local ok, stats = plugin:to_insert ():get_stats (0, 0, 0, 0)
+		if not ok then return nil end
+		total = total + stats[3] -- min, max, mean, deviation
+	end
+	return total
 end
 
 local function export (job, frames)
@@ -214,6 +258,7 @@ local function export (job, frames)
 	exporter:set_name (job.name)
 	exporter:set_range (0, frames)
 	if not exporter:check_outputs () then return nil, "export has no outputs" end
+	for _, plugin in ipairs (job.inserted) do plugin:to_insert ():clear_stats () end
 	local started = ARDOUR.LuaAPI.monotonic_time ()
 	if not exporter:run_export () then return nil, "export failed" end
 	local seconds = (ARDOUR.LuaAPI.monotonic_time () - started) * 1e-6
@@ -229,6 +274,7 @@ local function setUp (job)
 	if track:isnil () then return nil, "track missing after reload" end
 	local inserted, reason = insertPlugins (job, track)
 	if not inserted then return nil, reason end
+	job.inserted = inserted
 	-- Channel k of the plug-in's output must reach channel k of the export: no panning.
 	track:panner_shell ():set_bypassed (true)
 	return true
@@ -258,6 +304,8 @@ for i = #ready, 1, -1 do
 		table.remove (ready, i)
 	end
 end
+inputs = {}
+collectgarbage ()
 
 assert (load_session (sessionDir, sessionName), "cannot reload the session " .. sessionDir)
 Session:master_out ():panner_shell ():set_bypassed (true)
@@ -269,12 +317,22 @@ for i = #ready, 1, -1 do
 	end
 end
 ARDOUR.LuaAPI.usleep (500000) -- the plug-ins run on silence before the first export
-for _, job in ipairs (ready) do
-	local seconds, reason = render (ready, job)
-	if seconds then
-		say (string.format ("rendered %s %s seconds=%.3f", job.name, job.output, seconds))
-	else
-		say ("failed " .. job.name .. " " .. reason)
+for round = 1, rounds or 1 do
+	for _, job in ipairs (ready) do
+		local seconds, reason = render (ready, job)
+		if not seconds then
+			say ("failed " .. job.name .. " " .. reason)
+		elseif not rounds then
+			say (string.format ("rendered %s %s seconds=%.3f", job.name, job.output, seconds))
+		else
+			local microseconds = pluginMicroseconds (job.inserted)
+			if microseconds then
+				say (string.format ("rendered %s %s seconds=%.3f round=%d plugin_us=%.1f block=%d rate=%d", job.name, job.output,
+				                    seconds, round, microseconds, Session:get_block_size (), Session:nominal_sample_rate ()))
+			else
+				say ("failed " .. job.name .. " no statistics from a plug-in insert")
+			end
+		end
 	end
 end
 close_session ()
