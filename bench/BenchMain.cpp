@@ -14,6 +14,7 @@ namespace
     {
         const char* name;
         void (*fn)();
+        bool onRequestOnly;
     };
 
     std::vector<Registered>& registry()
@@ -23,9 +24,9 @@ namespace
     }
 } // namespace
 
-int registerBench (const char* name, void (*fn)())
+int registerBench (const char* name, void (*fn)(), bool onRequestOnly)
 {
-    registry().push_back ({ name, fn });
+    registry().push_back ({ name, fn, onRequestOnly });
     return static_cast<int> (registry().size());
 }
 
@@ -53,17 +54,20 @@ void report (const std::string& name, double seconds, double audioSeconds, doubl
 }
 } // namespace velmora::bench
 
-// velmora_bench [name-substring ...]: runs every registered benchmark, or those whose names match.
+// velmora_bench [name-substring ...]: runs every registered benchmark, or those whose names match
+// (benchmarks run on request only: their exact names).
 int main (int argc, char** argv)
 {
     for (const auto& bench : velmora::bench::registry())
     {
-        bool selected = argc < 2;
+        bool selected = argc < 2 && ! bench.onRequestOnly;
         for (int i = 1; i < argc; ++i)
-            selected = selected || std::strstr (bench.name, argv[i]) != nullptr;
+            selected = selected
+                    || (bench.onRequestOnly ? std::strcmp (bench.name, argv[i]) == 0 : std::strstr (bench.name, argv[i]) != nullptr);
         if (! selected)
             continue;
-        std::printf ("== %s\n", bench.name);
+        if (! bench.onRequestOnly)
+            std::printf ("== %s\n", bench.name);
         bench.fn();
     }
     return 0;

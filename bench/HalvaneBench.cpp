@@ -149,6 +149,49 @@ CallbackCosts callbackCosts (const Channels& response, int blockSize)
     return { mean, costs.back(), costs[costs.size() * 999 / 1000], over };
 }
 
+// Thread CPU time of the callbacks of four seconds of audio with a keep swap (the response at half
+// its level, as a reshaped decay of the same length) raised after two: the worst one, and the mean
+// of those in the last second.
+CallbackCosts keepSwapCosts (const Channels& response, int blockSize)
+{
+    constexpr int seconds = 4, swapAt = 2 * kRate;
+    const auto input = makeInput (seconds);
+    Engines engines (response);
+    engines.blockSize = blockSize;
+    const auto length = (int) response[0].size();
+    Channels reshaped = response;
+    for (auto& channel : reshaped)
+        for (auto& sample : channel)
+            sample *= 0.5f;
+    const float* full[4] { reshaped[0].data(), reshaped[1].data(), reshaped[2].data(), reshaped[3].data() };
+    const auto spectra = std::make_shared<const ResponseSpectra> (full, 4, length);
+    const float* omni[1] { reshaped[0].data() };
+    const auto omniSpectra = length <= kPerChannelLength ? spectra
+                                                         : std::make_shared<const ResponseSpectra> (omni, 1, kPerChannelLength);
+
+    double total = 0.0, worst = 0.0;
+    int count = 0;
+    for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
+    {
+        if (start <= swapAt && swapAt < start + blockSize)
+        {
+            engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
+            engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
+        }
+        const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
+        const auto before = threadCpuSeconds();
+        engines.process (in, false);
+        const auto cost = threadCpuSeconds() - before;
+        worst = std::max (worst, cost);
+        if (start > swapAt + kRate)
+        {
+            total += cost;
+            ++count;
+        }
+    }
+    return { total / count, worst, 0.0, 0 };
+}
+
 #if HALVANE_BENCH_ZITA
 double runZitaWith (const Channels& response, bool locked, unsigned options)
 {
@@ -342,11 +385,18 @@ VELMORA_BENCH (halvaneConvolver)
                      blockSize, costs.mean * 1.0e6, costs.nearWorst * 1.0e6, costs.nearWorst / costs.mean, costs.worst * 1.0e6,
                      costs.worst / costs.mean, costs.overEightTimesMean, 8 * kRate / blockSize);
     }
+    for (const auto blockSize : { 64, 512 })
+    {
+        const auto costs = keepSwapCosts (longest, blockSize);
+        std::printf ("Halvane keep swap, callbacks of %3d samples, 1,024,000-sample response: worst %.1f us (%.2f x the mean "
+                     "callback after it, %.1f us)\n",
+                     blockSize, costs.worst * 1.0e6, costs.worst / costs.mean, costs.mean * 1.0e6);
+    }
 }
 
 #if HALVANE_BENCH_PROCESSOR
-// Run by reportMemory in a process of its own; nothing otherwise.
-VELMORA_BENCH (halvaneProcessorMemory)
+// Run by reportMemory in a process of its own.
+VELMORA_BENCH_ON_REQUEST (halvaneProcessorMemory)
 {
     if (const auto* load = std::getenv ("HALVANE_BENCH_MEMORY"))
         measureMemory (load);

@@ -9,7 +9,10 @@ namespace halvane
 {
 namespace
 {
-    constexpr int productChunk = 2048; // bins per product item
+    // A level's product item sums every partition over a chunk of bins, so that the chunk's sums
+    // stay in the first-level cache while the spectra stream past; chunks are sized to about this
+    // many complex multiply-adds. The head's items are one partition each (its sums run ahead).
+    constexpr int productItemCost = 32768;
 
     // a = x h (starting) or a += x h over bins [first, end), 0 < first; separate real and imaginary arrays.
     void multiplyInto (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
@@ -37,18 +40,24 @@ struct AmbixConvolver::State
     struct Level
     {
         ResponseSpectra::Level cut;
-        const SteppedRealFft* fft = nullptr;
+        const PartitionFft* fft = nullptr;
         // History slots: the level's partitions, plus the two blocks whose outputs may still be
         // playing when a keep swap computes them again.
         int slots = 0;
-        int forwardItems = 0, productItems = 0, productChunks = 0, inverseItems = 0;
+        int forwardItems = 0, productItems = 0, inverseItems = 0;
+        // Product items: groups of partitions (the head: one partition each; the levels: all),
+        // each over chunks of binsPerItem bins.
+        int partitionsPerGroup = 0, productChunks = 0, binsPerItem = 0;
         PageBlockVector<float> history;  // [input][slot][2L]: packed spectra of input blocks
         PageBlockVector<float> products; // [output][2L]: the window's sum of products
-        PageBlockVector<Complex> work, spread;
-        std::vector<Complex> scratch;
+        PageBlockVector<Complex> scratch;
         std::vector<double> itemEnds; // cost of the window's items up to the end of each
         std::int64_t windowBlock = -1; // the block whose window is current
         int itemsDone = 0;
+        // A window restarted inside its period (a keep swap) spreads the rest of its items from
+        // input sample rescheduledAt on, counting from the cost of the items already done then.
+        std::int64_t rescheduledAt = -1;
+        double rescheduledCost = 0.0;
 
         int itemCount() const noexcept { return (int) itemEnds.size(); }
         float* spectrum (int input, std::int64_t block) noexcept
@@ -64,27 +73,31 @@ struct AmbixConvolver::State
         {
             Level level;
             level.cut = cut;
-            level.fft = &SteppedRealFft::forSize (cut.size);
+            level.fft = &PartitionFft::forSize (cut.size);
             level.slots = cut.count + 2;
             const auto spectrumSize = 2 * (size_t) cut.size;
             level.history.assign ((size_t) numInputs * (size_t) level.slots * spectrumSize, 0.0f);
             level.products.assign ((size_t) numOutputs * spectrumSize, 0.0f);
-            level.work.assign ((size_t) cut.size, Complex {});
-            level.spread.assign ((size_t) cut.size, Complex {});
-            level.scratch.resize ((size_t) level.fft->getScratchSize());
+            level.scratch.assign ((size_t) level.fft->getScratchSize(), Complex {});
 
             const auto& fft = *level.fft;
-            level.forwardItems = numInputs * fft.getForwardItemCount();
-            level.productChunks = (cut.size + productChunk - 1) / productChunk;
-            level.productItems = cut.count * level.productChunks;
-            level.inverseItems = numOutputs * fft.getInverseItemCount();
+            level.forwardItems = numInputs;
+            const auto isHead = levels.empty();
+            level.partitionsPerGroup = isHead ? 1 : cut.count;
+            level.binsPerItem = cut.size;
+            while (! isHead && level.binsPerItem > 128 && level.binsPerItem * cut.count * numOutputs > productItemCost)
+                level.binsPerItem /= 2;
+            level.productChunks = cut.size / level.binsPerItem;
+            const auto groups = (cut.count + level.partitionsPerGroup - 1) / level.partitionsPerGroup;
+            level.productItems = groups * level.productChunks;
+            level.inverseItems = numOutputs;
             double total = 0.0;
             for (int i = 0; i < level.forwardItems; ++i)
-                level.itemEnds.push_back (total += fft.forwardItemCost (i % fft.getForwardItemCount()));
+                level.itemEnds.push_back (total += fft.transformCost());
             for (int i = 0; i < level.productItems; ++i)
-                level.itemEnds.push_back (total += (double) std::min (productChunk, cut.size) * numOutputs);
+                level.itemEnds.push_back (total += (double) level.binsPerItem * level.partitionsPerGroup * numOutputs);
             for (int i = 0; i < level.inverseItems; ++i)
-                level.itemEnds.push_back (total += fft.inverseItemCost (i % fft.getInverseItemCount()));
+                level.itemEnds.push_back (total += fft.transformCost());
             level.itemsDone = levels.empty() ? 0 : level.itemCount(); // the head: no sums ahead yet
             levels.push_back (std::move (level));
         }
@@ -126,7 +139,7 @@ AmbixConvolver::AmbixConvolver (Operation operationToServe)
 {
     // Every transform size is set up here, off the audio thread.
     for (const auto size : ResponseSpectra::levelSizes)
-        SteppedRealFft::forSize (size);
+        PartitionFft::forSize (size);
 
     active.spectra = defaultSpectra();
     active.state = std::make_unique<State> (*active.spectra, numInputs, numOutputs);
@@ -291,7 +304,7 @@ void AmbixConvolver::completePartition() noexcept
     if (keepsHistory (claimed))
     {
         exchangeSpectra();
-        recomputeQueued (partition, partition + 1);
+        recomputeQueued (partition, partition + 1, samples);
     }
     else
     {
@@ -365,9 +378,12 @@ void AmbixConvolver::advanceLevels (State& state, std::int64_t samples) noexcept
         const auto count = level.itemCount();
         if (level.itemsDone >= count)
             continue;
-        const auto windowStart = (level.windowBlock + 1) * level.cut.size;
-        const auto share = std::min (1.0, (double) (samples - windowStart) / level.cut.size);
-        const auto target = share * level.itemEnds.back();
+        const auto windowStart = (level.windowBlock + 1) * level.cut.size, windowEnd = windowStart + level.cut.size;
+        const auto restarted = level.rescheduledAt > windowStart;
+        const auto from = restarted ? level.rescheduledAt : windowStart;
+        const auto fromCost = restarted ? level.rescheduledCost : 0.0;
+        const auto share = std::min (1.0, (double) (samples - from) / (double) (windowEnd - from));
+        const auto target = fromCost + share * (level.itemEnds.back() - fromCost);
         auto end = level.itemsDone;
         while (end < count && level.itemEnds[(size_t) end] <= target)
             ++end;
@@ -391,47 +407,51 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
 
     if (item < level.forwardItems)
     {
-        const auto input = item / fft.getForwardItemCount();
+        const auto input = item;
         const auto* samples = state.input.data() + (size_t) (input * state.inputSize + ((block * size) & (state.inputSize - 1)));
         auto* x = level.spectrum (input, block);
-        fft.forwardItem (item % fft.getForwardItemCount(), samples, level.work.data(), level.scratch.data(), x, x + size);
+        fft.forward (samples, level.scratch.data(), x, x + size);
         return;
     }
     item -= level.forwardItems;
 
     if (item < level.productItems)
     {
-        // Partition j's products over one chunk of bins, for every output. The levels start their
-        // sums with j = 0; the head with j = 1, summed ahead of the partition's arrival.
-        const auto j = item / level.productChunks;
-        const auto starting = levelIndex == 0 && level.cut.count > 1 ? j == 1 : j == 0;
-        const auto first = (item % level.productChunks) * productChunk;
-        const auto end = std::min (first + productChunk, size);
-        for (int o = 0; o < numOutputs; ++o)
+        // A group of partitions' products over one chunk of bins, for every output. The levels start
+        // their sums with j = 0; the head with j = 1, summed ahead of the partition's arrival.
+        const auto firstPartition = item / level.productChunks * level.partitionsPerGroup;
+        const auto endPartition = std::min (firstPartition + level.partitionsPerGroup, level.cut.count);
+        const auto startingPartition = levelIndex == 0 && level.cut.count > 1 ? 1 : 0;
+        const auto first = (item % level.productChunks) * level.binsPerItem;
+        const auto end = first + level.binsPerItem;
+        for (int j = firstPartition; j < endPartition; ++j)
         {
-            const auto* x = level.spectrum (inputIndexForOutput (o), block - j);
-            const auto* h = active.spectra->partition (active.spectrumChannel[(size_t) outputChannel (o)], levelIndex, j);
-            auto* a = level.products.data() + (size_t) o * 2 * (size_t) size;
-            auto k = first;
-            if (k == 0)
+            const auto starting = j == startingPartition;
+            for (int o = 0; o < numOutputs; ++o)
             {
-                // Bins 0 and L are real, packed in re[0] and im[0].
-                a[0] = (starting ? 0.0f : a[0]) + x[0] * h[0];
-                a[size] = (starting ? 0.0f : a[size]) + x[size] * h[size];
-                k = 1;
+                const auto* x = level.spectrum (inputIndexForOutput (o), block - j);
+                const auto* h = active.spectra->partition (active.spectrumChannel[(size_t) outputChannel (o)], levelIndex, j);
+                auto* a = level.products.data() + (size_t) o * 2 * (size_t) size;
+                auto k = first;
+                if (k == 0)
+                {
+                    // Bins 0 and L are real, packed in re[0] and im[0].
+                    a[0] = (starting ? 0.0f : a[0]) + x[0] * h[0];
+                    a[size] = (starting ? 0.0f : a[size]) + x[size] * h[size];
+                    k = 1;
+                }
+                multiplyInto (x, x + size, h, h + size, a, a + size, k, end, starting);
             }
-            multiplyInto (x, x + size, h, h + size, a, a + size, k, end, starting);
         }
         return;
     }
     item -= level.productItems;
 
-    const auto o = item / fft.getInverseItemCount();
+    const auto o = item;
     const auto* re = level.products.data() + (size_t) o * 2 * (size_t) size;
-    const SteppedRealFft::Destination destination { state.output.data() + (size_t) (o * state.outputSize), state.outputSize - 1,
-                                                    block * size + level.cut.start, clipFrom, 0.5f / (float) size };
-    fft.inverseItem (item % fft.getInverseItemCount(), re, re + size, level.spread.data(), level.work.data(),
-                     level.scratch.data(), destination);
+    const PartitionFft::Destination destination { state.output.data() + (size_t) (o * state.outputSize), state.outputSize - 1,
+                                                  block * size + level.cut.start, clipFrom, 0.5f / (float) size };
+    fft.inverseAdd (re, re + size, level.scratch.data(), destination);
 }
 
 void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool startsFresh) noexcept
@@ -446,7 +466,7 @@ void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool star
     }
 }
 
-void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed) noexcept
+void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed, std::int64_t samples) noexcept
 {
     auto& state = *active.state;
     const auto clipFrom = firstUnplayed * partitionSize;
@@ -455,17 +475,19 @@ void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t c
         auto& level = state.levels[k];
         if (level.windowBlock < 0)
             continue;
-        // The current block's transform first; then every block whose output is still to play.
-        runItems (state, (int) k, level.windowBlock, std::min (level.itemsDone, level.forwardItems), level.forwardItems,
-                  clipFrom);
-        const auto productsFirst = level.forwardItems;
-        for (auto block = level.windowBlock; block >= 0; --block)
+        const auto transformed = std::min (level.itemsDone, level.forwardItems);
+        // The blocks whose output is playing: at once.
+        for (auto block = level.windowBlock - 1; block >= 0; --block)
         {
             if (block * level.cut.size + level.cut.start + 2 * level.cut.size <= clipFrom)
                 break;
-            runItems (state, (int) k, block, productsFirst, level.itemCount(), clipFrom);
+            runItems (state, (int) k, block, level.forwardItems, level.itemCount(), clipFrom);
         }
-        level.itemsDone = level.itemCount();
+        // The window in progress plays only after its period: its sums start again with the new
+        // spectra, spread over the rest of the period (its block's transform stays).
+        level.itemsDone = transformed;
+        level.rescheduledAt = samples;
+        level.rescheduledCost = transformed > 0 ? level.itemEnds[(size_t) transformed - 1] : 0.0;
     }
     auto& head = state.levels.front();
     for (auto partition = std::max<std::int64_t> (0, firstUnplayed - 1); partition < completed; ++partition)
@@ -516,7 +538,7 @@ void AmbixConvolver::takeRequestNow() noexcept
     if (keepsHistory (claimed))
     {
         exchangeSpectra();
-        recomputeQueued (completedPartitions, completedPartitions);
+        recomputeQueued (completedPartitions, completedPartitions, completedPartitions * partitionSize + fillCount);
     }
     else
     {

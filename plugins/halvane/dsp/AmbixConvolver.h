@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ResponseSpectra.h"
-#include "SteppedRealFft.h"
+#include "PartitionFft.h"
 
 #include <array>
 #include <atomic>
@@ -105,7 +105,7 @@ public:
     static std::shared_ptr<const ResponseSpectra> defaultSpectra();
 
 private:
-    using Complex = SteppedRealFft::Complex;
+    using Complex = PartitionFft::Complex;
     struct State;
 
     // What a response needs on the audio thread: its spectra, which set channel serves each output
@@ -137,8 +137,10 @@ private:
     // there and `startsFresh`, otherwise already done (the history before holds nothing).
     void startWindows (State&, std::int64_t samples, bool startsFresh) noexcept;
     // The output still to come from input partitions [0, completed), computed again with the
-    // active spectra into the (cleared) output, from convolution sample 512 * firstUnplayed on.
-    void recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed) noexcept;
+    // active spectra into the (cleared) output, from convolution sample 512 * firstUnplayed on:
+    // what plays from there at once, the levels' windows in progress spread over the rest of their
+    // periods from input sample `samples` on.
+    void recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed, std::int64_t samples) noexcept;
     // The audio thread's claim of a published request: its kind, or 0 when there is none (or the
     // loader withdrew it first). A claimed request must be completed by takePending().
     int claimRequest() noexcept;

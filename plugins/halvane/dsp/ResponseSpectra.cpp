@@ -1,6 +1,6 @@
 #include "ResponseSpectra.h"
 
-#include "SteppedRealFft.h"
+#include "PartitionFft.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,14 +34,13 @@ ResponseSpectra::ResponseSpectra (const float* const* channels, int numChannelsT
     data.assign (channelStride * (std::size_t) numChannels, 0.0f);
 
     std::vector<float> block;
-    std::vector<SteppedRealFft::Complex> work, scratch;
+    PageBlockVector<PartitionFft::Complex> scratch;
     for (int level = 0; level < (int) levels.size(); ++level)
     {
         const auto& l = levels[(size_t) level];
-        const auto& fft = SteppedRealFft::forSize (l.size);
+        const auto& fft = PartitionFft::forSize (l.size);
         block.assign ((size_t) l.size, 0.0f);
-        work.resize ((size_t) l.size);
-        scratch.resize ((size_t) fft.getScratchSize());
+        scratch.assign ((size_t) fft.getScratchSize(), PartitionFft::Complex {});
         for (int c = 0; c < numChannels; ++c)
             for (int j = 0; j < l.count; ++j)
             {
@@ -51,7 +50,7 @@ ResponseSpectra::ResponseSpectra (const float* const* channels, int numChannelsT
                 if (count > 0)
                     std::memcpy (block.data(), channels[c] + first, (size_t) count * sizeof (float));
                 auto* re = data.data() + offsetOf (c, level, j);
-                fft.forward (block.data(), work.data(), scratch.data(), re, re + l.size);
+                fft.forward (block.data(), scratch.data(), re, re + l.size);
             }
     }
 }
