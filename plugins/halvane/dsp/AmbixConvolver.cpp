@@ -41,8 +41,8 @@ struct AmbixConvolver::State
     {
         ResponseSpectra::Level cut;
         const PartitionFft* fft = nullptr;
-        // History slots: the level's partitions, plus the two blocks whose outputs may still be
-        // playing when a keep swap computes them again.
+        // History slots: the level's partitions, plus the block whose output may still be playing
+        // when a keep swap computes it again.
         int slots = 0;
         int forwardItems = 0, productItems = 0, inverseItems = 0;
         // Product items: groups of partitions (the head: one partition each; the levels: all),
@@ -74,7 +74,7 @@ struct AmbixConvolver::State
             Level level;
             level.cut = cut;
             level.fft = &PartitionFft::forSize (cut.size);
-            level.slots = cut.count + 2;
+            level.slots = cut.count + 1;
             const auto spectrumSize = 2 * (size_t) cut.size;
             level.history.assign ((size_t) numInputs * (size_t) level.slots * spectrumSize, 0.0f);
             level.products.assign ((size_t) numOutputs * spectrumSize, 0.0f);
@@ -101,10 +101,11 @@ struct AmbixConvolver::State
             level.itemsDone = levels.empty() ? 0 : level.itemCount(); // the head: no sums ahead yet
             levels.push_back (std::move (level));
         }
-        // Input: two blocks of the longest level. Output: from the partition playing next, the
-        // longest level's 2L samples beyond the next block, rounded up to a power of two.
+        // Input: a window's pair of blocks and the block arriving meanwhile, of the longest level,
+        // rounded up to a power of two. Output: from the partition playing next, up to 2L samples
+        // of the longest level computed ahead, rounded up likewise.
         const auto longest = (std::int64_t) levels.back().cut.size;
-        inputSize = 2 * longest;
+        inputSize = 4 * longest;
         outputSize = 4 * longest;
         input.assign ((size_t) (numInputs * inputSize), 0.0f);
         output.assign ((size_t) (numOutputs * outputSize), 0.0f);
@@ -407,10 +408,12 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
 
     if (item < level.forwardItems)
     {
+        // The pair (block - 1, block).
         const auto input = item;
-        const auto* samples = state.input.data() + (size_t) (input * state.inputSize + ((block * size) & (state.inputSize - 1)));
+        const auto* samples = state.input.data() + (size_t) input * (size_t) state.inputSize;
+        const auto mask = state.inputSize - 1;
         auto* x = level.spectrum (input, block);
-        fft.forward (samples, level.scratch.data(), x, x + size);
+        fft.forward (samples + (((block - 1) * size) & mask), samples + ((block * size) & mask), level.scratch.data(), x, x + size);
         return;
     }
     item -= level.forwardItems;
@@ -451,7 +454,7 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
     const auto* re = level.products.data() + (size_t) o * 2 * (size_t) size;
     const PartitionFft::Destination destination { state.output.data() + (size_t) (o * state.outputSize), state.outputSize - 1,
                                                   block * size + level.cut.start, clipFrom, 0.5f / (float) size };
-    fft.inverseAdd (re, re + size, level.scratch.data(), destination);
+    fft.inverseAddLastHalf (re, re + size, level.scratch.data(), destination);
 }
 
 void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool startsFresh) noexcept
@@ -476,13 +479,9 @@ void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t c
         if (level.windowBlock < 0)
             continue;
         const auto transformed = std::min (level.itemsDone, level.forwardItems);
-        // The blocks whose output is playing: at once.
-        for (auto block = level.windowBlock - 1; block >= 0; --block)
-        {
-            if (block * level.cut.size + level.cut.start + 2 * level.cut.size <= clipFrom)
-                break;
-            runItems (state, (int) k, block, level.forwardItems, level.itemCount(), clipFrom);
-        }
+        // The window playing (its L samples cover the first unplayed one): at once.
+        if (level.windowBlock >= 1)
+            runItems (state, (int) k, level.windowBlock - 1, level.forwardItems, level.itemCount(), clipFrom);
         // The window in progress plays only after its period: its sums start again with the new
         // spectra, spread over the rest of the period (its block's transform stays).
         level.itemsDone = transformed;
@@ -490,7 +489,7 @@ void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t c
         level.rescheduledCost = transformed > 0 ? level.itemEnds[(size_t) transformed - 1] : 0.0;
     }
     auto& head = state.levels.front();
-    for (auto partition = std::max<std::int64_t> (0, firstUnplayed - 1); partition < completed; ++partition)
+    for (auto partition = firstUnplayed; partition < completed; ++partition)
     {
         head.itemsDone = 0;
         finishHead (state, partition, clipFrom);

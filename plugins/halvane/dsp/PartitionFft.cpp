@@ -31,12 +31,15 @@ double PartitionFft::transformCost() const noexcept
 }
 
 // scratch: 2L samples (as L complex values), then L + 1 bins.
-void PartitionFft::forward (const float* block, Complex* scratch, float* re, float* im) const noexcept
+void PartitionFft::forward (const float* first, const float* second, Complex* scratch, float* re, float* im) const noexcept
 {
     auto* samples = reinterpret_cast<float*> (scratch);
     auto* bins = reinterpret_cast<velmora::RealFft::Complex*> (scratch + size);
-    std::memcpy (samples, block, (size_t) size * sizeof (float));
-    std::fill (samples + size, samples + 2 * size, 0.0f);
+    std::memcpy (samples, first, (size_t) size * sizeof (float));
+    if (second != nullptr)
+        std::memcpy (samples + size, second, (size_t) size * sizeof (float));
+    else
+        std::fill (samples + size, samples + 2 * size, 0.0f);
     transform->forward (samples, bins);
     for (int k = 0; k < size; ++k)
     {
@@ -46,7 +49,7 @@ void PartitionFft::forward (const float* block, Complex* scratch, float* re, flo
     im[0] = bins[size].real();
 }
 
-void PartitionFft::inverseAdd (const float* re, const float* im, Complex* scratch, const Destination& destination) const noexcept
+void PartitionFft::inverseAddLastHalf (const float* re, const float* im, Complex* scratch, const Destination& destination) const noexcept
 {
     auto* samples = reinterpret_cast<float*> (scratch);
     auto* bins = reinterpret_cast<velmora::RealFft::Complex*> (scratch + size);
@@ -58,12 +61,12 @@ void PartitionFft::inverseAdd (const float* re, const float* im, Complex* scratc
 
     // Added in at most two runs that do not wrap around the circular buffer.
     auto from = std::max<std::int64_t> (0, destination.clipFrom - destination.start);
-    while (from < 2 * size)
+    while (from < size)
     {
         const auto at = (destination.start + from) & destination.mask;
-        const auto count = std::min<std::int64_t> (2 * size - from, destination.mask + 1 - at);
+        const auto count = std::min<std::int64_t> (size - from, destination.mask + 1 - at);
         auto* __restrict out = destination.samples + at;
-        const auto* __restrict in = samples + from;
+        const auto* __restrict in = samples + size + from;
         for (std::int64_t i = 0; i < count; ++i)
             out[i] += destination.scale * in[i];
         from += count;

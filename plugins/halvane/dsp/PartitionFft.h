@@ -10,10 +10,13 @@ class RealFft;
 
 namespace halvane
 {
-// The real FFT of 2L points whose second half is zero (an L-sample block, zero padded) and its
-// inverse, on the frame's RealFft (FFTW). Spectra are packed into L reals and L imaginaries: bin k
-// in re[k], im[k] for 1 <= k < L, the real bins 0 and L in re[0] and im[0], so that products run
-// over plain float arrays.
+// The real FFT of 2L points made of two blocks of L samples, and the inverse's last L samples, on
+// the frame's RealFft (FFTW): overlap-save. A response partition is transformed with a silent second
+// block; input is transformed as the pair (previous block, current block), and the last half of
+// the inverse of their product is the pair's current block convolved with the partition, exactly
+// (the first half holds the circular wrap and is dropped). Spectra are packed into L reals and L
+// imaginaries: bin k in re[k], im[k] for 1 <= k < L, the real bins 0 and L in re[0] and im[0], so
+// that products run over plain float arrays.
 //
 // Threads: built off the audio thread (the plans); then immutable, one instance per size serves
 // every engine and thread.
@@ -25,9 +28,9 @@ public:
         float re, im;
     };
 
-    // Where an inverse transform adds its 2L samples: a circular buffer of `mask + 1` samples (a
-    // power of two), sample i of the transform at position start + i; positions before `clipFrom`
-    // are left out (already played). `scale` multiplies every sample.
+    // Where an inverse transform adds its last L samples: a circular buffer of `mask + 1` samples
+    // (a power of two), sample L + i of the transform at position start + i; positions before
+    // `clipFrom` are left out (already played). `scale` multiplies every sample.
     struct Destination
     {
         float* samples;
@@ -51,10 +54,11 @@ public:
     // Relative cost of one transform, in complex multiply-adds of the engine's products.
     double transformCost() const noexcept;
 
-    // block: L samples; re, im: L values each.
-    void forward (const float* block, Complex* scratch, float* re, float* im) const noexcept;
-    // Adds 2L times the inverse transform of (re, im), times destination.scale, into destination.
-    void inverseAdd (const float* re, const float* im, Complex* scratch, const Destination&) const noexcept;
+    // first, second: L samples each (second null: silence); re, im: L values each.
+    void forward (const float* first, const float* second, Complex* scratch, float* re, float* im) const noexcept;
+    // Adds the last L samples of 2L times the inverse transform of (re, im), times
+    // destination.scale, into destination.
+    void inverseAddLastHalf (const float* re, const float* im, Complex* scratch, const Destination&) const noexcept;
 
 private:
     // FFTW's transforms against the products' memory-bound multiply-adds, as measured by the bench.

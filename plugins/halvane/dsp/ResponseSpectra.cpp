@@ -50,7 +50,7 @@ ResponseSpectra::ResponseSpectra (const float* const* channels, int numChannelsT
                 if (count > 0)
                     std::memcpy (block.data(), channels[c] + first, (size_t) count * sizeof (float));
                 auto* re = data.data() + offsetOf (c, level, j);
-                fft.forward (block.data(), scratch.data(), re, re + l.size);
+                fft.forward (block.data(), nullptr, scratch.data(), re, re + l.size);
             }
     }
 }

@@ -13,16 +13,26 @@ namespace halvane
 // The cut: a head of up to 15 partitions of 512 samples, then up to 14 partitions of 4096 samples,
 // then as many partitions of 32768 samples as the rest needs; a response of up to 204288 samples
 // (4.3 s at 48 kHz) stays on partitions of 4096 (up to 48 of them), which saves the longest
-// level's transforms and working memory where few of its partitions would be used. A level of partition size L that
-// starts at response sample p collects its input in blocks of L samples; block [bL, bL + L) is
-// complete at input sample (b + 1) L and its output starts at y(bL + p), which the 512-sample
-// latency plays when input sample bL + p + 512 arrives. Every level starts at p = 2L - 512 (7680,
-// 65024: fourteen partitions of L reach 2 * 8L - 512), which leaves exactly L input samples between
-// a block's arrival and its first output: the block's transform, products and inverse are spread
-// evenly over the L samples in which the next block arrives, so each level adds the same small
-// share to every audio callback. Each level costs about the same in transforms per sample whatever
-// its size, so levels growing by eight keep them few (three); partitions of 32768 keep the products
-// of a 1,024,000-sample response to 30 per output sample and channel.
+// level's transforms and working memory where few of its partitions would be used. A level of
+// partition size L that starts at response sample p collects its input in blocks of L samples;
+// block [bL, bL + L) is complete at input sample (b + 1) L and its window (the products of the
+// level's partitions with the spectra of the last blocks, summed, then one inverse transform)
+// gives the L output samples y(bL + p) ... y(bL + p + L - 1), which the 512-sample latency plays
+// from input sample bL + p + 512 on. Every level starts at p = 2L - 512 (7680, 65024: fourteen
+// partitions of L reach 2 * 8L - 512), which leaves exactly L input samples between a block's
+// arrival and its first output: the window is worked off in items (a transform, the sums over
+// all partitions for a chunk of bins, an inverse) spread by cost over the L samples in which the
+// next block arrives, so each level adds about the same share to every audio callback. Each level
+// costs about the same in transforms per sample whatever its size, so levels growing by eight keep
+// them few (three); partitions of 32768 keep the products of a 1,024,000-sample response to 30 per
+// output sample and channel.
+//
+// Transforms are FFTW's (the frame's RealFft), each done whole as one item: FFTW takes a fraction
+// of the time of a transform cut into steps of a portable FFT, and the largest item, one transform
+// of 65536 points, stays well within the budget of one callback. Windows are overlap-save (each
+// block transformed with the one before it, the inverse's last L samples kept), so each output
+// sample comes from one window per level: a keep swap has to redo at once only the window playing,
+// and restarts the window in progress over the rest of its period.
 //
 // A set is immutable once built (on the loader thread) and shared by pointer: both engines of a
 // processor hold the same set where they convolve the same response.

@@ -627,7 +627,8 @@ INSTANTIATE_TEST_SUITE_P (Kinds, HalvaneConvolverSwap,
                                    + std::to_string (info.param.blockSize);
                           });
 // Swaps landing on and inside the long partitions' periods: the outputs computed ahead with the old
-// response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas.
+// response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas;
+// late in a period, most of the window in progress was summed with the old response.
 struct LongSwapCase
 {
     bool keep;
@@ -682,7 +683,8 @@ INSTANTIATE_TEST_SUITE_P (Positions, HalvaneConvolverLongSwap,
                                              LongSwapCase { false, Operation::fromW, 8192, 65536 },
                                              LongSwapCase { true, Operation::perChannel, 700, 91112 },
                                              LongSwapCase { false, Operation::perChannel, 64, 91112 },
-                                             LongSwapCase { true, Operation::fromW, 512, 131072 - 512 }),
+                                             LongSwapCase { true, Operation::fromW, 512, 131072 - 512 },
+                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 1024 }),
                           [] (const auto& info) {
                               return std::string (info.param.keep ? "Keep_" : "Reset_") + std::to_string (info.param.requestAt) + "_Block"
                                    + std::to_string (info.param.blockSize);
