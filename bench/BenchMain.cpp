@@ -62,8 +62,8 @@ int main (int argc, char** argv)
     {
         bool selected = argc < 2 && ! bench.onRequestOnly;
         for (int i = 1; i < argc; ++i)
-            selected = selected
-                    || (bench.onRequestOnly ? std::strcmp (bench.name, argv[i]) == 0 : std::strstr (bench.name, argv[i]) != nullptr);
+            selected = selected || (bench.onRequestOnly ? std::strcmp (bench.name, argv[i]) == 0
+                                                        : std::strstr (bench.name, argv[i]) != nullptr);
         if (! selected)
             continue;
         if (! bench.onRequestOnly)

@@ -8,7 +8,8 @@
 
 namespace halvane
 {
-PartitionFft::PartitionFft (int blockSize) : size (blockSize), transform (std::make_unique<velmora::RealFft> (2 * blockSize))
+PartitionFft::PartitionFft (int blockSize)
+    : size (blockSize), transform (std::make_unique<velmora::RealFft> (2 * blockSize))
 {
 }
 
