@@ -8,20 +8,19 @@
 
 namespace velmora
 {
+std::mutex& fftwPlannerLock()
+{
+    // FFTW serialises the planner calls of every other library in the process (another plug-in's
+    // copy of this code, a peer plug-in) with its own lock.
+    static std::mutex lock;
+    static std::once_flag madeSafe;
+    std::call_once (madeSafe, [] { fftwf_make_planner_thread_safe(); });
+    return lock;
+}
+
 namespace
 {
     static_assert (sizeof (RealFft::Complex) == sizeof (fftwf_complex), "std::complex<float> is FFTW's complex layout");
-
-    // Every planner call of this library runs under this lock, and FFTW is told to serialise the
-    // planner calls of every other library in the process (another plug-in's copy of this class,
-    // a peer plug-in) with its own lock.
-    std::mutex& plannerLock()
-    {
-        static std::mutex lock;
-        static std::once_flag madeSafe;
-        std::call_once (madeSafe, [] { fftwf_make_planner_thread_safe(); });
-        return lock;
-    }
 
     [[maybe_unused]] bool isAligned (const void* pointer) noexcept
     {
@@ -33,7 +32,7 @@ RealFft::RealFft (int sizeIn) : size (sizeIn)
 {
     // The plans are made for aligned arrays (fftwf_malloc's), so FFTW may pick its vectorised
     // algorithms; forward() and inverse() are then given arrays aligned the same way.
-    const std::lock_guard<std::mutex> guard (plannerLock());
+    const std::lock_guard<std::mutex> guard (fftwPlannerLock());
     auto* samples = fftwf_alloc_real ((size_t) size);
     auto* bins = fftwf_alloc_complex ((size_t) size / 2 + 1);
     forwardPlan = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
@@ -44,7 +43,7 @@ RealFft::RealFft (int sizeIn) : size (sizeIn)
 
 RealFft::~RealFft()
 {
-    const std::lock_guard<std::mutex> guard (plannerLock());
+    const std::lock_guard<std::mutex> guard (fftwPlannerLock());
     fftwf_destroy_plan (forwardPlan);
     fftwf_destroy_plan (inversePlan);
 }

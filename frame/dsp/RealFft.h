@@ -2,6 +2,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -9,6 +10,11 @@ struct fftwf_plan_s;
 
 namespace velmora
 {
+// The lock every FFTW planner call of the suite runs under (FFTW's planner is not thread-safe); FFTW
+// is told on first use to serialise the planner calls of every other library in the process with
+// its own lock too. Off the audio thread only.
+std::mutex& fftwPlannerLock();
+
 // Storage for the arrays a RealFft transforms: every element array starts on a RealFft::alignment
 // boundary, which FFTW's vectorised plans need.
 template <typename T>

@@ -50,7 +50,7 @@ struct AmbixConvolver::State
         int partitionsPerGroup = 0, productChunks = 0, binsPerItem = 0;
         PageBlockVector<float> history;  // [input][slot][2L]: packed spectra of input blocks
         PageBlockVector<float> products; // [output][2L]: the window's sum of products
-        PageBlockVector<Complex> scratch;
+        PageBlockVector<Complex> work, spread, scratch; // a transform's working memory
         std::vector<double> itemEnds; // cost of the window's items up to the end of each
         std::int64_t windowBlock = -1; // the block whose window is current
         int itemsDone = 0;
@@ -78,10 +78,12 @@ struct AmbixConvolver::State
             const auto spectrumSize = 2 * (size_t) cut.size;
             level.history.assign ((size_t) numInputs * (size_t) level.slots * spectrumSize, 0.0f);
             level.products.assign ((size_t) numOutputs * spectrumSize, 0.0f);
+            level.work.assign ((size_t) cut.size, Complex {});
+            level.spread.assign ((size_t) cut.size, Complex {});
             level.scratch.assign ((size_t) level.fft->getScratchSize(), Complex {});
 
             const auto& fft = *level.fft;
-            level.forwardItems = numInputs;
+            level.forwardItems = numInputs * fft.getForwardItemCount();
             const auto isHead = levels.empty();
             level.partitionsPerGroup = isHead ? 1 : cut.count;
             level.binsPerItem = cut.size;
@@ -90,14 +92,14 @@ struct AmbixConvolver::State
             level.productChunks = cut.size / level.binsPerItem;
             const auto groups = (cut.count + level.partitionsPerGroup - 1) / level.partitionsPerGroup;
             level.productItems = groups * level.productChunks;
-            level.inverseItems = numOutputs;
+            level.inverseItems = numOutputs * fft.getInverseItemCount();
             double total = 0.0;
             for (int i = 0; i < level.forwardItems; ++i)
-                level.itemEnds.push_back (total += fft.transformCost());
+                level.itemEnds.push_back (total += fft.forwardItemCost (i % fft.getForwardItemCount()));
             for (int i = 0; i < level.productItems; ++i)
                 level.itemEnds.push_back (total += (double) level.binsPerItem * level.partitionsPerGroup * numOutputs);
             for (int i = 0; i < level.inverseItems; ++i)
-                level.itemEnds.push_back (total += fft.transformCost());
+                level.itemEnds.push_back (total += fft.inverseItemCost (i % fft.getInverseItemCount()));
             level.itemsDone = levels.empty() ? 0 : level.itemCount(); // the head: no sums ahead yet
             levels.push_back (std::move (level));
         }
@@ -383,9 +385,9 @@ void AmbixConvolver::advanceLevels (State& state, std::int64_t samples) noexcept
         const auto restarted = level.rescheduledAt > windowStart;
         const auto from = restarted ? level.rescheduledAt : windowStart;
         const auto fromCost = restarted ? level.rescheduledCost : 0.0;
-        const auto share = std::min (1.0, (double) (samples - from) / (double) (windowEnd - from));
-        const auto target = fromCost + share * (level.itemEnds.back() - fromCost);
-        auto end = level.itemsDone;
+        // The window's end completes it (whatever the rounding of the costs).
+        auto end = samples >= windowEnd ? count : level.itemsDone;
+        const auto target = fromCost + (double) (samples - from) / (double) (windowEnd - from) * (level.itemEnds.back() - fromCost);
         while (end < count && level.itemEnds[(size_t) end] <= target)
             ++end;
         runItems (state, (int) k, level.windowBlock, level.itemsDone, end, playFrom);
@@ -409,11 +411,12 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
     if (item < level.forwardItems)
     {
         // The pair (block - 1, block).
-        const auto input = item;
+        const auto input = item / fft.getForwardItemCount();
         const auto* samples = state.input.data() + (size_t) input * (size_t) state.inputSize;
         const auto mask = state.inputSize - 1;
         auto* x = level.spectrum (input, block);
-        fft.forward (samples + (((block - 1) * size) & mask), samples + ((block * size) & mask), level.scratch.data(), x, x + size);
+        fft.forwardItem (item % fft.getForwardItemCount(), samples + (((block - 1) * size) & mask),
+                         samples + ((block * size) & mask), level.work.data(), level.scratch.data(), x, x + size);
         return;
     }
     item -= level.forwardItems;
@@ -450,11 +453,12 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
     }
     item -= level.productItems;
 
-    const auto o = item;
+    const auto o = item / fft.getInverseItemCount();
     const auto* re = level.products.data() + (size_t) o * 2 * (size_t) size;
     const PartitionFft::Destination destination { state.output.data() + (size_t) (o * state.outputSize), state.outputSize - 1,
                                                   block * size + level.cut.start, clipFrom, 0.5f / (float) size };
-    fft.inverseAddLastHalf (re, re + size, level.scratch.data(), destination);
+    fft.inverseItem (item % fft.getInverseItemCount(), re, re + size, level.spread.data(), level.work.data(),
+                     level.scratch.data(), destination);
 }
 
 void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool startsFresh) noexcept
@@ -478,15 +482,17 @@ void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t c
         auto& level = state.levels[k];
         if (level.windowBlock < 0)
             continue;
-        const auto transformed = std::min (level.itemsDone, level.forwardItems);
-        // The window playing (its L samples cover the first unplayed one): at once.
+        // The transform in progress first (the working memory is the level's), then the window
+        // playing (its L samples cover the first unplayed one): at once.
+        runItems (state, (int) k, level.windowBlock, std::min (level.itemsDone, level.forwardItems), level.forwardItems,
+                  clipFrom);
         if (level.windowBlock >= 1)
             runItems (state, (int) k, level.windowBlock - 1, level.forwardItems, level.itemCount(), clipFrom);
         // The window in progress plays only after its period: its sums start again with the new
-        // spectra, spread over the rest of the period (its block's transform stays).
-        level.itemsDone = transformed;
+        // spectra, spread over the rest of the period.
+        level.itemsDone = level.forwardItems;
         level.rescheduledAt = samples;
-        level.rescheduledCost = transformed > 0 ? level.itemEnds[(size_t) transformed - 1] : 0.0;
+        level.rescheduledCost = level.itemEnds[(size_t) level.forwardItems - 1];
     }
     auto& head = state.levels.front();
     for (auto partition = firstUnplayed; partition < completed; ++partition)

@@ -34,12 +34,13 @@ ResponseSpectra::ResponseSpectra (const float* const* channels, int numChannelsT
     data.assign (channelStride * (std::size_t) numChannels, 0.0f);
 
     std::vector<float> block;
-    PageBlockVector<PartitionFft::Complex> scratch;
+    PageBlockVector<PartitionFft::Complex> work, scratch;
     for (int level = 0; level < (int) levels.size(); ++level)
     {
         const auto& l = levels[(size_t) level];
         const auto& fft = PartitionFft::forSize (l.size);
         block.assign ((size_t) l.size, 0.0f);
+        work.assign ((size_t) l.size, PartitionFft::Complex {});
         scratch.assign ((size_t) fft.getScratchSize(), PartitionFft::Complex {});
         for (int c = 0; c < numChannels; ++c)
             for (int j = 0; j < l.count; ++j)
@@ -50,7 +51,7 @@ ResponseSpectra::ResponseSpectra (const float* const* channels, int numChannelsT
                 if (count > 0)
                     std::memcpy (block.data(), channels[c] + first, (size_t) count * sizeof (float));
                 auto* re = data.data() + offsetOf (c, level, j);
-                fft.forward (block.data(), nullptr, scratch.data(), re, re + l.size);
+                fft.forward (block.data(), nullptr, work.data(), scratch.data(), re, re + l.size);
             }
     }
 }
