@@ -27,12 +27,15 @@ namespace halvane
 // them few (three); partitions of 32768 keep the products of a 1,024,000-sample response to 30 per
 // output sample and channel.
 //
-// Transforms are FFTW's (the frame's RealFft), each done whole as one item: FFTW takes a fraction
-// of the time of a transform cut into steps of a portable FFT, and the largest item, one transform
-// of 65536 points, stays well within the budget of one callback. Windows are overlap-save (each
-// block transformed with the one before it, the inverse's last L samples kept), so each output
-// sample comes from one window per level: a keep swap has to redo at once only the window playing,
-// and restarts the window in progress over the rest of its period.
+// Transforms are FFTW's (PartitionFft): whole, as one item, for the head and the 4096 level (1024
+// and 8192 points, a few microseconds); in four steps of batched FFTW transforms for the 32768
+// level, because one whole transform of 65536 points took about 200 us of one callback, six times
+// a mean 64-sample callback, where its items take a few microseconds each. Windows are
+// overlap-save (each block transformed with the one before it, the inverse's last L samples kept),
+// so each output sample comes from one window per level: a keep swap redoes at once only the
+// window playing on each level (an exact output from its first sample on needs every partition of
+// the new response against the history), and restarts the window in progress over the rest of
+// its period.
 //
 // A set is immutable once built (on the loader thread) and shared by pointer: both engines of a
 // processor hold the same set where they convolve the same response.
