@@ -154,6 +154,23 @@ void PartitionFft::addSamples (const float* samples, int first, int end, const D
     }
 }
 
+void PartitionFft::twiddleColumns (const Complex* transformed, int firstColumn, bool inverse, Complex* work) const noexcept
+{
+    const auto sign = inverse ? -1.0f : 1.0f;
+    for (int t = 0; t < columnsPerItem; ++t)
+    {
+        const auto b2 = firstColumn + t;
+        const auto* column = transformed + (size_t) t * (size_t) rows;
+        const auto* twiddle = stepTwiddles.data() + (size_t) b2 * (size_t) rows;
+        for (int a1 = 0; a1 < rows; ++a1)
+        {
+            const auto c = column[a1];
+            const auto wr = twiddle[a1].re, wi = sign * twiddle[a1].im;
+            work[(size_t) (a1 * columns + b2)] = { c.re * wr - c.im * wi, c.re * wi + c.im * wr };
+        }
+    }
+}
+
 //==============================================================================
 void PartitionFft::forwardItem (int item, const float* first, const float* second, Complex* work, Complex* scratch, float* re,
                                 float* im) const noexcept
@@ -187,17 +204,7 @@ void PartitionFft::forwardItem (int item, const float* first, const float* secon
             }
         }
         fftwf_execute_dft (forwardColumns, asFftw (in), asFftw (out));
-        for (int t = 0; t < columnsPerItem; ++t)
-        {
-            const auto b2 = firstColumn + t;
-            const auto* column = out + (size_t) t * (size_t) rows;
-            const auto* twiddle = stepTwiddles.data() + (size_t) b2 * (size_t) rows;
-            for (int a1 = 0; a1 < rows; ++a1)
-            {
-                const auto c = column[a1], w = twiddle[a1];
-                work[(size_t) (a1 * columns + b2)] = { c.re * w.re - c.im * w.im, c.re * w.im + c.im * w.re };
-            }
-        }
+        twiddleColumns (out, firstColumn, false, work);
         return;
     }
     item -= columnItems;
@@ -274,17 +281,7 @@ void PartitionFft::inverseItem (int item, const float* re, const float* im, Comp
         const auto firstColumn = item * columnsPerItem;
         auto* out = scratch;
         fftwf_execute_dft (inverseColumns, asFftw (spread + (size_t) firstColumn * (size_t) rows), asFftw (out));
-        for (int t = 0; t < columnsPerItem; ++t)
-        {
-            const auto b2 = firstColumn + t;
-            const auto* column = out + (size_t) t * (size_t) rows;
-            const auto* twiddle = stepTwiddles.data() + (size_t) b2 * (size_t) rows;
-            for (int a1 = 0; a1 < rows; ++a1)
-            {
-                const auto c = column[a1], w = twiddle[a1]; // conj (w)
-                work[(size_t) (a1 * columns + b2)] = { c.re * w.re + c.im * w.im, c.im * w.re - c.re * w.im };
-            }
-        }
+        twiddleColumns (out, firstColumn, true, work);
         return;
     }
     item -= columnItems;

@@ -92,6 +92,9 @@ private:
     void forwardWhole (const float* first, const float* second, Complex* scratch, float* re, float* im) const noexcept;
     void inverseWhole (const float* re, const float* im, Complex* scratch, const Destination&) const noexcept;
     static void addSamples (const float* samples, int first, int end, const Destination&) noexcept;
+    // A batch's columns (columnsPerItem of Q points from firstColumn on, one after the other), each
+    // point times its twiddle (conjugated for the inverse), to work[a1 * P + b2].
+    void twiddleColumns (const Complex* transformed, int firstColumn, bool inverse, Complex* work) const noexcept;
 
     int size;    // L
     bool whole;  // one item per transform
