@@ -628,7 +628,8 @@ INSTANTIATE_TEST_SUITE_P (Kinds, HalvaneConvolverSwap,
                           });
 // Swaps landing on and inside the long partitions' periods: the outputs computed ahead with the old
 // response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas;
-// late in a period, most of the window in progress was summed with the old response.
+// late in a period (the swap 512 samples before the period's end, the engine being one partition
+// ahead of the input here), most of the window in progress was summed with the old response.
 struct LongSwapCase
 {
     bool keep;
@@ -684,7 +685,7 @@ INSTANTIATE_TEST_SUITE_P (Positions, HalvaneConvolverLongSwap,
                                              LongSwapCase { true, Operation::perChannel, 700, 91112 },
                                              LongSwapCase { false, Operation::perChannel, 64, 91112 },
                                              LongSwapCase { true, Operation::fromW, 512, 131072 - 512 },
-                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 1024 }),
+                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 1536 }),
                           [] (const auto& info) {
                               return std::string (info.param.keep ? "Keep_" : "Reset_") + std::to_string (info.param.requestAt) + "_Block"
                                    + std::to_string (info.param.blockSize);
