@@ -6,7 +6,7 @@
 // blocks; zita's figure is the better of its plain and its FFTW-measured vector configuration, both
 // with partitions from 512 to 8192 samples. Then the cost of single callbacks at 64 and 512
 // samples (the calling thread's CPU time, which other processes' load leaves out): worst and 99.9th
-// percentile beside mean.
+// percentile beside mean, and the worst beside the mean in a run with a keep swap.
 
 #include "AmbixConvolver.h"
 #include "Bench.h"
