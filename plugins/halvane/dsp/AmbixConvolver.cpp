@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace halvane
 {
@@ -58,6 +59,9 @@ struct AmbixConvolver::State
         // input sample rescheduledAt on, counting from the cost of the items already done then.
         std::int64_t rescheduledAt = -1;
         double rescheduledCost = 0.0;
+        // A keep swap's recompute of the window playing: its block (-1: none) and next item.
+        std::int64_t recomputeBlock = -1;
+        int recomputeItem = 0;
 
         int itemCount() const noexcept { return (int) itemEnds.size(); }
         float* spectrum (int input, std::int64_t block) noexcept
@@ -212,6 +216,7 @@ void AmbixConvolver::process (Operation requested, const float* const* input, fl
     if (n <= 0 || requested != operation)
         return;
 
+    finishSwap();
     const auto used = std::clamp (channelCount, 0, numChannels);
     int position = 0;
     while (position < n)
@@ -230,7 +235,7 @@ void AmbixConvolver::process (Operation requested, const float* const* input, fl
         fillCount += take;
         if (fillCount == partitionSize)
         {
-            completePartition();
+            completePartition (position == n);
             fillCount = 0;
         }
         else
@@ -269,7 +274,7 @@ void AmbixConvolver::feedPartition (State& state, std::int64_t partition) noexce
     runItems (state, 0, partition, 0, head.forwardItems, partition * partitionSize);
 }
 
-void AmbixConvolver::completePartition() noexcept
+void AmbixConvolver::completePartition (bool endsCallback) noexcept
 {
     const auto partition = completedPartitions;
     const auto samples = (partition + 1) * partitionSize;
@@ -293,7 +298,7 @@ void AmbixConvolver::completePartition() noexcept
     const auto claimed = claimRequest();
     if (claimed == 0)
     {
-        emitPartition (partition, nullptr);
+        emitPartition (partition, nullptr, reserveRingPartition());
         completedPartitions = partition + 1;
         return;
     }
@@ -304,33 +309,91 @@ void AmbixConvolver::completePartition() noexcept
                      state.output.data() + (size_t) (o * state.outputSize + (playFrom & (state.outputSize - 1))),
                      partitionSize * sizeof (float));
 
+    completedPartitions = partition + 1;
     if (keepsHistory (claimed))
     {
         exchangeSpectra();
+        takePending();
         recomputeQueued (partition, partition + 1, samples);
+        // The windows playing are first heard in the next callback, when the callback ends with
+        // this partition: half of their work now, the rest when the next callback starts.
+        swapPartition = partition;
+        swapWritePosition = reserveRingPartition();
+        swapFinishing = true;
+        if (endsCallback)
+            runRecompute (0.5 * recomputeCost());
+        else
+            finishSwap();
+        return;
     }
-    else
-    {
-        // The new response hears the input from this partition on.
-        exchangeAll();
-        auto& fresh = *active.state;
-        startWindows (fresh, samples, true);
-        feedPartition (fresh, partition);
-        finishHead (fresh, partition, playFrom);
-    }
+
+    // The new response hears the input from this partition on.
+    exchangeAll();
+    auto& fresh = *active.state;
+    startWindows (fresh, samples, true);
+    feedPartition (fresh, partition);
+    finishHead (fresh, partition, playFrom);
     takePending();
-    emitPartition (partition, fadeScratch.data());
-    completedPartitions = partition + 1;
+    emitPartition (partition, fadeScratch.data(), reserveRingPartition());
 }
 
-void AmbixConvolver::emitPartition (std::int64_t partition, const float* fadingOut) noexcept
+int AmbixConvolver::reserveRingPartition() noexcept
+{
+    const auto at = writePosition;
+    writePosition += partitionSize;
+    if (writePosition >= ringSize)
+        writePosition = 0;
+    return at;
+}
+
+double AmbixConvolver::recomputeCost() const noexcept
+{
+    double cost = 0.0;
+    for (const auto& level : active.state->levels)
+        if (level.recomputeBlock >= 0)
+            cost += level.itemEnds.back() - level.itemEnds[(size_t) level.recomputeItem - 1];
+    return cost;
+}
+
+void AmbixConvolver::runRecompute (double budget) noexcept
+{
+    auto& state = *active.state;
+    const auto clipFrom = recomputeClipFrom;
+    for (size_t k = 1; k < state.levels.size() && budget > 0.0; ++k)
+    {
+        auto& level = state.levels[k];
+        for (; level.recomputeBlock >= 0 && level.recomputeItem < level.itemCount() && budget > 0.0; ++level.recomputeItem)
+        {
+            budget -= level.itemEnds[(size_t) level.recomputeItem] - level.itemEnds[(size_t) level.recomputeItem - 1];
+            runItem (state, (int) k, level.recomputeBlock, level.recomputeItem, clipFrom);
+        }
+    }
+}
+
+void AmbixConvolver::finishRecompute() noexcept
+{
+    runRecompute (std::numeric_limits<double>::infinity());
+    for (auto& level : active.state->levels)
+        level.recomputeBlock = -1;
+}
+
+void AmbixConvolver::finishSwap() noexcept
+{
+    if (! swapFinishing)
+        return;
+    finishRecompute();
+    emitPartition (swapPartition, fadeScratch.data(), swapWritePosition);
+    swapFinishing = false;
+}
+
+void AmbixConvolver::emitPartition (std::int64_t partition, const float* fadingOut, int ringPosition) noexcept
 {
     auto& state = *active.state;
     const auto at = (partition * partitionSize) & (state.outputSize - 1);
     for (int o = 0; o < numOutputs; ++o)
     {
         auto* y = state.output.data() + (size_t) (o * state.outputSize + at);
-        auto* head = ring.data() + (size_t) outputChannel (o) * ringSize + writePosition;
+        auto* head = ring.data() + (size_t) outputChannel (o) * ringSize + ringPosition;
         if (fadingOut == nullptr)
         {
             std::memcpy (head, y, partitionSize * sizeof (float));
@@ -346,9 +409,6 @@ void AmbixConvolver::emitPartition (std::int64_t partition, const float* fadingO
         }
         std::fill (y, y + partitionSize, 0.0f);
     }
-    writePosition += partitionSize;
-    if (writePosition >= ringSize)
-        writePosition = 0;
 }
 
 void AmbixConvolver::advanceHead (State& state) noexcept
@@ -477,17 +537,19 @@ void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t c
 {
     auto& state = *active.state;
     const auto clipFrom = firstUnplayed * partitionSize;
+    recomputeClipFrom = clipFrom;
     for (size_t k = 1; k < state.levels.size(); ++k)
     {
         auto& level = state.levels[k];
         if (level.windowBlock < 0)
             continue;
-        // The transform in progress first (the working memory is the level's), then the window
-        // playing (its L samples cover the first unplayed one): at once.
+        // The transform in progress first (the working memory is the level's); the window playing
+        // (its L samples cover the first unplayed one) is left to runRecompute, before any other
+        // item of the level runs.
         runItems (state, (int) k, level.windowBlock, std::min (level.itemsDone, level.forwardItems), level.forwardItems,
                   clipFrom);
-        if (level.windowBlock >= 1)
-            runItems (state, (int) k, level.windowBlock - 1, level.forwardItems, level.itemCount(), clipFrom);
+        level.recomputeBlock = level.windowBlock - 1;
+        level.recomputeItem = level.forwardItems;
         // The window in progress plays only after its period: its sums start again with the new
         // spectra, spread over the rest of the period.
         level.itemsDone = level.forwardItems;
@@ -536,6 +598,7 @@ void AmbixConvolver::exchangeAll() noexcept
 
 void AmbixConvolver::takeRequestNow() noexcept
 {
+    finishSwap();
     const auto claimed = claimRequest();
     if (claimed == 0)
         return;
@@ -544,6 +607,7 @@ void AmbixConvolver::takeRequestNow() noexcept
     {
         exchangeSpectra();
         recomputeQueued (completedPartitions, completedPartitions, completedPartitions * partitionSize + fillCount);
+        finishRecompute();
     }
     else
     {

@@ -119,8 +119,18 @@ private:
 
     void process (Operation, const float* const* input, float* const* output, int numChannels, int numSamples) noexcept;
     // A complete partition of input: its transform, the levels' windows that end, the head's
-    // output, a request's swap and the partition's output into the ring.
-    void completePartition() noexcept;
+    // output, a request's swap and the partition's output into the ring. endsCallback: the
+    // partition's last sample is the callback's last one.
+    void completePartition (bool endsCallback) noexcept;
+    // The ring's next partition of output, at the latency ahead of the read position.
+    int reserveRingPartition() noexcept;
+    // A keep swap's recompute of the levels' windows playing (set up by recomputeQueued): the cost
+    // left, its items up to a budget of that cost, all of it; and all of it with the swap
+    // partition's crossfade into the ring, when one is left for the callback after the swap.
+    double recomputeCost() const noexcept;
+    void runRecompute (double budget) noexcept;
+    void finishRecompute() noexcept;
+    void finishSwap() noexcept;
     // Every level's window worked up to input sample `samples`.
     void advanceLevels (State&, std::int64_t samples) noexcept;
     // The head's sums for the partition in progress worked up to its fill.
@@ -138,8 +148,8 @@ private:
     void startWindows (State&, std::int64_t samples, bool startsFresh) noexcept;
     // The output still to come from input partitions [0, completed), computed again with the
     // active spectra into the (cleared) output, from convolution sample 512 * firstUnplayed on:
-    // what plays from there at once, the levels' windows in progress spread over the rest of their
-    // periods from input sample `samples` on.
+    // the head's at once, the levels' windows playing set up for runRecompute, their windows in
+    // progress spread over the rest of their periods from input sample `samples` on.
     void recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed, std::int64_t samples) noexcept;
     // The audio thread's claim of a published request: its kind, or 0 when there is none (or the
     // loader withdrew it first). A claimed request must be completed by takePending().
@@ -148,7 +158,7 @@ private:
     void exchangeSpectra() noexcept;
     void exchangeAll() noexcept;
     void takePending() noexcept;
-    void emitPartition (std::int64_t partition, const float* fadingOut) noexcept;
+    void emitPartition (std::int64_t partition, const float* fadingOut, int ringPosition) noexcept;
 
     const Operation operation;
     const int numInputs, numOutputs; // history channels; output channels produced
@@ -164,6 +174,12 @@ private:
     std::vector<float> ring;           // [channel][ringSize]
     int readPosition = 0;
     int writePosition = partitionSize;
+    // A keep swap finishing in the next callback: its partition, where its output goes in the
+    // ring, and the convolution sample from which the recompute writes.
+    bool swapFinishing = false;
+    std::int64_t swapPartition = 0;
+    int swapWritePosition = 0;
+    std::int64_t recomputeClipFrom = 0;
     Slot active;
 
     // loader side
