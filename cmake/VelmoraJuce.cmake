@@ -63,7 +63,7 @@ target_compile_options(velmora_juce PRIVATE -w)
 # (juce_AudioPluginInstance.h, `AudioProcessor (channelLayoutList)`). GCC never checks it since
 # nothing uses it; clang 22 rejects it where it is defined, in every file that includes the
 # module. Clang then parses templates where they are instantiated instead (the RealtimeSanitizer
-# build uses clang 22).
+# and fuzz builds use clang 22).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(velmora_juce PUBLIC $<$<COMPILE_LANGUAGE:CXX>:-fdelayed-template-parsing>)
 endif()

@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 
+#include "FuzzSeeds.h"
 #include "PluginHost.h"
 
 namespace velmora::test
@@ -13,6 +14,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
+    keepFuzzSeed ("state", state.getData(), state.getSize());
     return state;
 }
 
@@ -30,6 +32,7 @@ juce::MemoryBlock frameStateBlob (const std::string& xml)
     out.write (xml.data(), xml.size());
     out.writeByte (0);
     out.flush();
+    keepFuzzSeed ("state", blob.getData(), blob.getSize());
     return blob;
 }
 

@@ -4,6 +4,8 @@
 // spoil. Header-only, so that the engine tests (which do not link JUCE) share it with the
 // processor and plug-in tests.
 
+#include "FuzzSeeds.h"
+
 #include <netcdf.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +140,7 @@ public:
         if (delayVar >= 0 && ! spec.delays.empty())
             nc_put_var_int (id, delayVar, spec.delays.data());
         EXPECT_EQ (nc_close (id), NC_NOERR);
+        velmora::test::keepFuzzSeedFile ("sofa", path);
     }
 
     ~SofaFile() { std::remove (path.c_str()); }

@@ -1,5 +1,7 @@
 #include "TestSignals.h"
 
+#include "FuzzSeeds.h"
+
 #include <cmath>
 #include <random>
 
@@ -53,6 +55,8 @@ bool writeFloatWav (const juce::File& file, int channels, int length, double rat
         if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
             return false;
     }
+    writer.reset();
+    keepFuzzSeedFile ("response", file.getFullPathName().toStdString());
     return true;
 }
 

@@ -1,0 +1,52 @@
+// Any bytes as a response file dropped on Halvane, through its reader (the framework's audio-format
+// readers open files, so the bytes go to a temporary file first), the resampling to a host rate of
+// 44.1 or 48 kHz and the decay shaping with both engine variants: no crash, no memory fault, and a
+// file read gives at most 1,024,000 samples per channel and a per-channel variant no longer.
+#include "ResponseFile.h"
+#include "ResponseShaping.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+juce::File temporaryFile()
+{
+    const juce::File shared ("/dev/shm");
+    const auto folder = shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return folder.getChildFile ("velmora-response-fuzz-" + juce::String (::getpid()) + ".wav");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    using halvane::ResponseFile;
+    // Created once and never destroyed: the raw and shaped responses take 32 MB.
+    static auto* const response = new ResponseFile();
+    static auto* const shaped = new juce::AudioBuffer<float> (ResponseFile::numChannels, ResponseFile::maxLength);
+    static const auto file = temporaryFile();
+
+    if (! file.replaceWithData (data, size))
+        return 0;
+    const auto read = response->read (file);
+    file.deleteFile();
+    if (! read)
+        return 0;
+
+    // Inputs of odd size go to a host at 44.1 kHz, even ones to 48 kHz: a file at either rate takes
+    // both the plain path and the resampling.
+    const int hostRate = size % 2 == 1 ? 44100 : 48000;
+    response->resampleTo (hostRate);
+    const auto length = response->getUsedLength();
+    if (length < 0 || length > ResponseFile::maxLength)
+        std::abort();
+
+    auto* const* channels = shaped->getArrayOfWritePointers();
+    // The decay setting from the size as well: every value of 0 ... 100 is reached.
+    halvane::ResponseShaping::shapeDecay (response->getChannels(), channels, length, static_cast<int> (size % 101), true);
+    const auto variantLength = halvane::ResponseShaping::makePerChannelVariant (channels, length, hostRate);
+    if (variantLength < 0 || variantLength > length)
+        std::abort();
+    return 0;
+}
