@@ -5,17 +5,21 @@
 // build (tools/fuzz.sh).
 //
 // Usage: <binary> <runs> <random seed> [-dict=<libFuzzer dictionary>] <corpus folder or file>...
+// An input that aborts or crashes the target is written to failing-input in the working folder.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
@@ -23,6 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
+
+// The input being run, for the signal handler (which may only make plain system calls).
+const Bytes* current = nullptr;
+
+extern "C" void keepFailingInput (int signal)
+{
+    if (current != nullptr)
+    {
+        const auto file = ::open ("failing-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file >= 0)
+        {
+            [[maybe_unused]] const auto written = ::write (file, current->data(), current->size());
+            ::close (file);
+        }
+    }
+    std::signal (signal, SIG_DFL);
+    std::raise (signal);
+}
 
 Bytes readFile (const std::string& path)
 {
@@ -160,13 +182,20 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    for (auto signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
+        std::signal (signal, keepFailingInput);
     for (const auto& seed : seeds)
+    {
+        current = &seed;
         LLVMFuzzerTestOneInput (seed.data(), seed.size());
+    }
     for (long run = 0; run < runs; ++run)
     {
         const auto input = mutate (seeds[random() % seeds.size()], seeds, tokens, random);
+        current = &input;
         LLVMFuzzerTestOneInput (input.data(), input.size());
     }
+    current = nullptr;
     std::printf ("%zu seeds and %ld mutated inputs handled\n", seeds.size(), runs);
     return 0;
 }
