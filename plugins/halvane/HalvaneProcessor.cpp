@@ -143,8 +143,8 @@ void TexturePlugAudioProcessor::parameterChanged (int index, float normalised)
             dryTarget.store (dryGainFor (normalised), std::memory_order_relaxed);
             break;
         case spread:
-            // While the spread is locked every value set is stored as 1.
-            if (getLockSpread() == 1 && normalised != 1.0f)
+            // While the spread is locked every value set is stored as 1, except a restored one.
+            if (getLockSpread() == 1 && normalised != 1.0f && ! restoringState.load (std::memory_order_relaxed))
             {
                 setParameter (spread, 1.0f);
                 return;
@@ -170,6 +170,15 @@ double TexturePlugAudioProcessor::getTailLengthSeconds() const
 juce::AudioProcessorEditor* TexturePlugAudioProcessor::createEditor()
 {
     return new TexturePlugAudioProcessorEditor (*this);
+}
+
+void TexturePlugAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Without this, a lock left by an earlier state (or stored ahead of Spread) turned a stored
+    // Spread below 1 into 1, so the state saved after a restore differed from the one restored.
+    restoringState.store (true, std::memory_order_relaxed);
+    ProcessorFrame::setStateInformation (data, sizeInBytes);
+    restoringState.store (false, std::memory_order_relaxed);
 }
 
 //==============================================================================

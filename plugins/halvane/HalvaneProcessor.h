@@ -52,6 +52,9 @@ public:
     using velmora::ProcessorFrame::processBlock;
     double getTailLengthSeconds() const override;
     juce::AudioProcessorEditor* createEditor() override;
+    // A stored Spread comes back as it was saved, whatever lock the processor or the state holds;
+    // the lock forces only the values set after the restore.
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
     // Response library and loading; message thread.
@@ -192,6 +195,7 @@ private:
     std::atomic<bool> userResponseValid { false };
     std::atomic<int> decayInPercent { 100 };
     std::atomic<int> lockSpread { 0 };
+    std::atomic<bool> restoringState { false }; // the lock does not force Spread meanwhile
     std::atomic<int> isOptionTableGuiOpened { 0 };
     std::atomic<bool> responseChanged { false };
     std::atomic<int> sampleRateHz { 48000 };

@@ -241,6 +241,52 @@ TEST (HalvaneState, WritesEveryKeyInOrderAndRestoresIt)
     EXPECT_EQ (velmora::test::stateOf (restored.processor), velmora::test::stateOf (source.processor));
 }
 
+// A stored Spread comes back as saved whatever lock the processor held before or the state holds
+// (also when the state names the lock first); the restored lock then forces later values to 1.
+struct LockRestoreCase
+{
+    int lockBefore;
+    const char* xml;
+    float spread;
+    int lock;
+};
+
+void PrintTo (const LockRestoreCase& c, std::ostream* stream) { *stream << "lock " << c.lockBefore << " before " << c.xml; }
+
+class HalvaneLockRestore : public ::testing::TestWithParam<LockRestoreCase>
+{
+};
+
+TEST_P (HalvaneLockRestore, RestoresTheStoredSpreadAndKeepsTheLock)
+{
+    const auto& c = GetParam();
+    TexturePlugAudioProcessor processor (HostKind::other);
+    processor.setParameter (TexturePlugAudioProcessor::spread, 1.0f);
+    processor.setLockSpread (c.lockBefore);
+
+    velmora::test::restore (processor, std::string (c.xml));
+    EXPECT_EQ (processor.getParameterValue (TexturePlugAudioProcessor::spread), c.spread);
+    EXPECT_EQ (processor.getLockSpread(), c.lock);
+
+    const auto saved = velmora::test::stateOf (processor);
+    velmora::test::restore (processor, saved);
+    EXPECT_EQ (velmora::test::stateOf (processor), saved) << "save, restore, save";
+
+    processor.setParameter (TexturePlugAudioProcessor::spread, 0.3f);
+    EXPECT_EQ (processor.getParameterValue (TexturePlugAudioProcessor::spread), c.lock == 1 ? 1.0f : 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, HalvaneLockRestore,
+    ::testing::Values (LockRestoreCase { 0, "<Root><Spread>0.5</Spread><lockSpread>1</lockSpread></Root>", 0.5f, 1 },
+                       LockRestoreCase { 1, "<Root><Spread>0.5</Spread><lockSpread>1</lockSpread></Root>", 0.5f, 1 },
+                       LockRestoreCase { 1, "<Root><Spread>0.5</Spread><lockSpread>0</lockSpread></Root>", 0.5f, 0 },
+                       LockRestoreCase { 1, "<Root><lockSpread>1</lockSpread><Spread>0.25</Spread></Root>", 0.25f, 1 },
+                       LockRestoreCase { 0, "<Root><lockSpread>1</lockSpread><Spread>0</Spread></Root>", 0.0f, 1 },
+                       LockRestoreCase { 1, "<Root><Spread>1</Spread><lockSpread>1</lockSpread></Root>", 1.0f, 1 },
+                       LockRestoreCase { 1, "<Root><Spread>0.75</Spread></Root>", 0.75f, 1 }, // no lock stored: kept
+                       LockRestoreCase { 0, "<Root><Spread>0</Spread><lockSpread>0</lockSpread></Root>", 0.0f, 0 }));
+
 struct DecayRestoreCase
 {
     const char* text;
