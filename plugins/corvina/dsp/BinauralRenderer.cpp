@@ -106,10 +106,9 @@ bool BinauralRenderer::tryLoadBuiltInSet (int set, Switch how) noexcept
 
 int BinauralRenderer::convertSofa (int hostRate)
 {
+    // Every step touches only the taps it uses (count, then length): a conversion of short
+    // responses costs little, however long the buffers are.
     const std::lock_guard<std::mutex> guard (sofaLock);
-    std::fill (shFilters.begin(), shFilters.end(), 0.0f);
-    std::fill (alignedResponses.begin(), alignedResponses.end(), 0.0f);
-
     if (! reader.isLoaded())
     {
         convertedLength = 0;
@@ -140,7 +139,7 @@ int BinauralRenderer::convertSofa (int hostRate)
         {
             if (! resample)
             {
-                std::copy_n (pick[ear].data(), maxFilterLength, raw (ear, j));
+                std::copy_n (pick[ear].data(), count, raw (ear, j));
                 continue;
             }
             resampler.reset();
@@ -158,14 +157,16 @@ int BinauralRenderer::convertSofa (int hostRate)
         peaks[j] = left.second > right.second ? left.first : right.first;
         latest = std::max (latest, peaks[j]);
     }
-    int largestShift = 0;
+    const auto largestShift = latest - *std::min_element (peaks, peaks + numDirections);
+    // The filters' length: every aligned response ends within it.
+    const auto length = std::min (count + largestShift, maxFilterLength);
     for (int j = 0; j < numDirections; ++j)
     {
         const auto shift = latest - peaks[j];
-        largestShift = std::max (largestShift, shift);
         const auto copied = std::min (count, maxFilterLength - shift);
         for (int ear = 0; ear < 2; ++ear)
         {
+            std::fill_n (aligned (ear, j), length, 0.0f);
             std::copy_n (raw (ear, j), copied, aligned (ear, j) + shift);
             if (shift + count > maxFilterLength)
                 fadeLastTen (aligned (ear, j), maxFilterLength);
@@ -173,12 +174,12 @@ int BinauralRenderer::convertSofa (int hostRate)
     }
 
     // 3. The SH filters: the decoding matrix applied to the aligned responses.
-    const auto length = std::min (count + largestShift, maxFilterLength);
     const auto& decoder = SofaDecoder::matrix();
     for (int ear = 0; ear < 2; ++ear)
         for (int m = 0; m < 16; ++m)
         {
             float* filter = shFilters.data() + (size_t) (ear * 16 + m) * maxFilterLength;
+            std::fill_n (filter, length, 0.0f);
             for (int j = 0; j < numDirections; ++j)
             {
                 const auto weight = decoder[(size_t) j][(size_t) m];

@@ -513,6 +513,37 @@ TEST (SofaConversion, LengthsFollowTheRatesAndTheLimit)
     }
 }
 
+// Each conversion touches only the taps it uses: after a longer, dense set the filters of a short
+// one equal those of a renderer that never converted anything, at the file's rate and resampled.
+TEST (SofaConversion, AShortSetAfterALongOneEqualsAFreshConversion)
+{
+    SofaSpec dense;
+    dense.n = 700;
+    dense.ir = [] (int i, int r, int s) { return 0.5f * std::sin (0.37f * (float) (s + 1) + (float) (i + 3 * r)); };
+    SofaSpec sparse;
+    sparse.n = 12;
+    sparse.ir = [] (int i, int r, int s) { return s == (r == 0 ? 2 + i : 6 + i) ? (r == 0 ? 0.8f : -0.4f) : 0.0f; };
+    SofaFile denseFile (dense), sparseFile (sparse);
+
+    for (const int hostRate : { 48000, 44100 })
+    {
+        LinearResampler usedResampler, freshResampler;
+        BinauralRenderer used (nullptr, usedResampler), fresh (nullptr, freshResampler);
+        ASSERT_TRUE (used.readSofa (denseFile.path));
+        ASSERT_GT (used.convertSofa (hostRate), 600);
+        ASSERT_TRUE (used.readSofa (sparseFile.path));
+        ASSERT_TRUE (fresh.readSofa (sparseFile.path));
+        const auto length = used.convertSofa (hostRate);
+        ASSERT_EQ (fresh.convertSofa (hostRate), length);
+        ASSERT_GT (length, 12) << "the onsets are aligned";
+        for (int ear = 0; ear < 2; ++ear)
+            for (int acn = 0; acn < 16; ++acn)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ (used.getConvertedFilter (ear, acn)[i], fresh.getConvertedFilter (ear, acn)[i])
+                        << hostRate << " Hz, ear " << ear << ", ACN " << acn << ", tap " << i;
+    }
+}
+
 TEST (SofaConversion, WithoutAFileTheFiltersAreSilent)
 {
     UnusedResampler resampler;
