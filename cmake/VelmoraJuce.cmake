@@ -23,6 +23,18 @@ endforeach()
 list(APPEND velmora_juce_sources
     "${JUCE_MODULES_DIR}/juce_audio_processors/juce_audio_processors_lv2_libs.cpp")
 
+# A sanitizer build may leave some modules unchecked, compiled without any sanitizer or coverage
+# (clang's -fno-sanitize=all): tools/fuzz.sh checks only the modules that read outside data, and
+# the others, the bulk of the framework, then build several times faster. Names of module
+# sources without ".cpp" (juce_gui_basics, juce_audio_processors_lv2_libs).
+set(VELMORA_JUCE_UNCHECKED "" CACHE STRING "JUCE module sources compiled without sanitizers (clang)")
+foreach(source IN LISTS velmora_juce_sources)
+    get_filename_component(name "${source}" NAME_WE)
+    if(name IN_LIST VELMORA_JUCE_UNCHECKED)
+        set_source_files_properties("${source}" PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
+endforeach()
+
 add_library(velmora_juce STATIC ${velmora_juce_sources})
 set_target_properties(velmora_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_features(velmora_juce PUBLIC cxx_std_17)

@@ -7,11 +7,11 @@
 // Usage: <binary> <runs> <random seed> [-dict=<libFuzzer dictionary>] <corpus folder or file>...
 // An input that aborts or crashes the target is written to failing-input in the working folder.
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>

@@ -1,36 +1,31 @@
 // Any bytes as a response file dropped on Halvane, through its reader (the framework's audio-format
-// readers open files, so the bytes go to a temporary file first), the resampling to a host rate of
-// 44.1 or 48 kHz and the decay shaping with both engine variants: no crash, no memory fault, and a
-// file read gives at most 1,024,000 samples per channel and a per-channel variant no longer.
+// readers open files, choosing the format by the name's extension: an input starting like an AIFF
+// file goes in as .aiff, any other as .wav), the resampling to a host rate of 44.1 or 48 kHz and
+// the decay shaping with both engine variants: no crash, no memory fault, the file closed again,
+// and a file read gives at most 1,024,000 samples per channel and a per-channel variant no longer.
 #include "ResponseFile.h"
 #include "ResponseShaping.h"
+#include "TemporaryInput.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
-
-namespace
-{
-juce::File temporaryFile()
-{
-    const juce::File shared ("/dev/shm");
-    const auto folder = shared.isDirectory() ? shared : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    return folder.getChildFile ("velmora-response-fuzz-" + juce::String (::getpid()) + ".wav");
-}
-} // namespace
+#include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using halvane::ResponseFile;
-    // Created once and never destroyed: the raw and shaped responses take 32 MB.
+    // Created once and never destroyed: the shaped responses take 16 MB.
     static auto* const response = new ResponseFile();
     static auto* const shaped = new juce::AudioBuffer<float> (ResponseFile::numChannels, ResponseFile::maxLength);
-    static const auto file = temporaryFile();
+    static const velmora::test::TemporaryInput wav ("wav"), aiff ("aiff");
 
-    if (! file.replaceWithData (data, size))
+    const auto& file = size >= 4 && std::memcmp (data, "FORM", 4) == 0 ? aiff : wav;
+    if (! file.write (data, size))
         return 0;
-    const auto read = response->read (file);
-    file.deleteFile();
+    const auto read = response->read (juce::File (file.path));
+    if (! file.openDescriptors().empty())
+        std::abort();
+    file.remove();
     if (! read)
         return 0;
 

@@ -6,27 +6,17 @@
 #include "BinauralRenderer.h"
 #include "LagrangeResponseResampler.h"
 #include "SofaDecoder.h"
+#include "TemporaryInput.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
 {
 constexpr int blockFrames = 1024; // two partitions of the bank
-
-std::string temporaryPath()
-{
-    struct stat info {};
-    const std::string folder = ::stat ("/dev/shm", &info) == 0 && S_ISDIR (info.st_mode) ? "/dev/shm" : "/tmp";
-    return folder + "/velmora-sofa-fuzz-" + std::to_string (::getpid()) + ".sofa";
-}
 
 // Per ACN channel: the largest |filter tap| responses of magnitude 1 can give, sum over the
 // directions of |D[j][m]|, times the largest gain of the 4-point Lagrange interpolator (1.25, at
@@ -45,22 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     // Created once and never destroyed: a renderer holds about 40 MB of conversion buffers.
     static auto* const resampler = new corvina::LagrangeResponseResampler();
     static auto* const renderer = new corvina::BinauralRenderer (nullptr, *resampler);
-    static const auto path = temporaryPath();
+    static const velmora::test::TemporaryInput file ("sofa");
 
-    if (auto* file = std::fopen (path.c_str(), "wb"))
-    {
-        const auto written = std::fwrite (data, 1, size, file);
-        std::fclose (file);
-        if (written != size)
-            return 0;
-    }
-    else
-    {
+    if (! file.write (data, size))
         return 0;
-    }
-
-    const auto loaded = renderer->readSofa (path);
-    std::remove (path.c_str());
+    const auto loaded = renderer->readSofa (file.path);
+    // The reader closes the file on every path after nc_open. When nc_open itself gives up on
+    // some damaged HDF5 files, netCDF 4.9 leaves the file open (with the memory tests/fuzz/lsan.supp
+    // names) and gives no id to close it by; HDF5 closes it at exit (and fails if it was closed
+    // under it), so it stays open here too.
+    const auto openFailed = ! loaded && renderer->getSofaInfo().error == "not a netCDF file, or it cannot be opened";
+    if (! openFailed && ! file.openDescriptors().empty())
+        std::abort();
+    file.remove();
     // Inputs of odd size convert for 44.1 kHz, even ones for 48 kHz: a file at either rate takes
     // both the plain copy and the resampling.
     const auto length = renderer->convertSofa (size % 2 == 1 ? 44100 : 48000);

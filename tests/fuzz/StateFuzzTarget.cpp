@@ -58,8 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         auto& processor = *restored.processor;
         processor.setStateInformation (data, static_cast<int> (size));
 
+        // The same noise every time, made once.
+        static const auto noise = [] {
+            juce::AudioBuffer<float> block (16, 256);
+            velmora::test::fillNoise (block, 2.0f, 1);
+            return block;
+        }();
         juce::AudioBuffer<float> buffer (std::max (restored.inputs, restored.outputs), 256);
-        velmora::test::fillNoise (buffer, 2.0f, 1);
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.copyFrom (channel, 0, noise, channel, 0, 256);
         juce::MidiBuffer midi;
         velmora::test::processBlock (processor, buffer, midi);
         if (velmora::test::inspect (buffer).nonFinite != 0 || velmora::test::peakOf (buffer) > restored.outputBound)
