@@ -37,6 +37,10 @@ endforeach()
 
 add_library(velmora_juce STATIC ${velmora_juce_sources})
 set_target_properties(velmora_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# Options for the framework's sources alone: a sanitizer build's exceptions for checks that JUCE
+# 7.0.5 fails harmlessly (tools/fuzz.sh says which).
+set(VELMORA_JUCE_OPTIONS "" CACHE STRING "Compile options for the JUCE modules only")
+target_compile_options(velmora_juce PRIVATE ${VELMORA_JUCE_OPTIONS})
 target_compile_features(velmora_juce PUBLIC cxx_std_17)
 
 set(velmora_juce_definitions

@@ -40,6 +40,12 @@ flags+=" -fsanitize-coverage-ignorelist=$root/tests/fuzz/coverage-ignore.txt"
 # juce_audio_basics (buffers, interpolators) and juce_audio_formats (the WAV and AIFF readers).
 unchecked_juce="juce_events;juce_graphics;juce_gui_basics;juce_gui_extra;juce_audio_devices"
 unchecked_juce+=";juce_audio_processors;juce_audio_processors_lv2_libs;juce_audio_utils;juce_opengl"
+# JUCE's WAV reader names the channels of a file it has no speaker names for by casting numbers
+# past discreteChannel0 to AudioChannelSet::ChannelType, beyond the enumeration's range
+# (WavAudioFormatReader::getChannelLayoutFromMask calling AudioChannelSet::addChannel for files of
+# more than 128 channels): undefined by the letter, harmless in fact (the number only sets a bit of
+# a BigInteger), so JUCE's sources go without the enumeration check. Ours keep it.
+juce_options="-fno-sanitize=enum"
 # -O1 with line tables only: quick to build, and enough for the sanitizers' stack traces.
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
@@ -48,7 +54,7 @@ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DVELMORA_LIBFUZZER=ON -DVELMORA_BENCH=OFF -DVELMORA_GENERATED_FROM="$root/build" \
-    -DVELMORA_JUCE_UNCHECKED="$unchecked_juce" > /dev/null
+    -DVELMORA_JUCE_UNCHECKED="$unchecked_juce" -DVELMORA_JUCE_OPTIONS="$juce_options" > /dev/null
 cmake --build "$root/build-fuzz" -j "$(nproc)" --target $(printf 'velmora_%s_fuzz ' "${targets[@]}")
 
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:abort_on_error=1"
@@ -116,11 +122,13 @@ for target in "${targets[@]}"; do
         fi
     fi
     # Figures over all runs of this target (a run after a known library crash starts afresh).
-    cat /dev/null "$root/build-fuzz/logs/$target"-[0-9]*.log 2> /dev/null | awk -v target="$target" -v seconds="$seconds" '
-        /stat::number_of_executed_units/ { executions += $2 }
+    awk -v target="$target" -v seconds="$seconds" '
+        FNR == 1 { executions += last; last = 0 }
+        /stat::number_of_executed_units/ { last = $2 }
         /stat::peak_rss_mb/ { if ($2 > rss) rss = $2 }
         /^#[0-9]+.* cov: / { for (i = 1; i < NF; ++i) { if ($i == "cov:") cov = $(i + 1); if ($i == "ft:") ft = $(i + 1) } }
-        END { printf "-- %s: %d executions in %d s (%d/s), cov %s, ft %s, peak %s MB\n",
-                     target, executions, seconds, executions / (seconds > 0 ? seconds : 1), cov, ft, rss }'
+        END { executions += last; printf "-- %s: %d executions in %d s (%d/s), cov %s, ft %s, peak %s MB\n",
+                     target, executions, seconds, executions / (seconds > 0 ? seconds : 1), cov, ft, rss }' \
+        /dev/null "$root/build-fuzz/logs/$target"-[0-9]*.log 2> /dev/null || true
 done
 exit $status
