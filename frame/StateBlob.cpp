@@ -33,8 +33,14 @@ std::optional<std::vector<Entry>> read (const void* data, int sizeInBytes)
     if (storedLength <= 0)
         return std::nullopt;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin (sizeInBytes - 8, storedLength));
+    // Every state written holds UTF-8. Other bytes are damage, and the framework's strings and
+    // XML parser step past the end of a text holding them (found by fuzzing, in
+    // XmlDocument::readEntity), so they are refused before either sees them.
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    const auto byteCount = juce::jmin (sizeInBytes - 8, storedLength);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, byteCount))
+        return std::nullopt;
+    const auto text = juce::String::fromUTF8 (bytes, byteCount);
     // JUCE's parser accepts a cut text, ending the open elements itself: a blob cut inside a
     // closing tag would restore part of a state. A state document is two levels deep (the root
     // and its values); far deeper nesting is damage, and would overflow the parser's recursion.

@@ -75,6 +75,10 @@ TEST (StateBlob, RefusesDamagedBlobs)
         { "length cuts the XML", blobWith (velmora::StateBlob::magic, 10, xml) },
         { "cut inside a closing tag", blobWith (velmora::StateBlob::magic, 19, "<Root><Gain>0.1</Ga") },
         { "end tags crossed", blobWith (velmora::StateBlob::magic, 29, "<Root><Gain>0.1</Root></Gain>") },
+        { "bytes that are no UTF-8", blobWith (velmora::StateBlob::magic, 30, "<Root><Gain>\xff\xfe\x75\x91</Gain></Root>") },
+        { "a lone continuation byte", blobWith (velmora::StateBlob::magic, 27, "<Root><Gain>\x91</Gain></Root>") },
+        { "a sequence cut short", blobWith (velmora::StateBlob::magic, 27, "<Root><Gain>\xc3</Gain></Root>") },
+        { "an entity after such bytes", blobWith (velmora::StateBlob::magic, 30, "<Root><a>\xff\xff\x75\x91\x8b:&gt;</a></Root>") },
     };
     for (const auto& c : cases)
         EXPECT_FALSE (velmora::StateBlob::read (c.blob.getData(), static_cast<int> (c.blob.getSize())).has_value()) << c.what;
