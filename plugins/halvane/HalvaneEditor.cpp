@@ -231,9 +231,8 @@ juce::Image TexturePlugAudioProcessorEditor::pictureFor (const Processor& proces
     if (const auto builtIn = builtInPicture (number); !builtIn.isEmpty())
         return builtIn.load();
     if (number == customResponse && processor.isUserResponseValid())
-        if (auto beside = pictureBeside (processor.getUserResponsePath()); beside.isValid())
-            return beside;
-    return defaultPicture().load();
+        return pictureBeside (processor.getUserResponsePath());
+    return {};
 }
 
 void TexturePlugAudioProcessorEditor::showResponse()
@@ -243,6 +242,9 @@ void TexturePlugAudioProcessorEditor::showResponse()
     table.selectCurrentResponse();
     labelActivePreset.setText (presetLabelPrefix + table.nameOfResponse (number), juce::dontSendNotification);
     roomPicture = pictureFor (processor);
+    roomPictureIsDefault = !roomPicture.isValid();
+    if (roomPictureIsDefault)
+        roomPicture = defaultPicture().load();
 
     refusalText = {};
     const auto response = processor.getResponseStatus();
@@ -262,6 +264,7 @@ void TexturePlugAudioProcessorEditor::showTable (bool shown)
     shownTableOpened = shown ? 1 : 0;
     if (shown)
         optionTableGUI.getTable().selectCurrentResponse();
+    repaint (pictureBounds); // the default picture is drawn only while the table is closed
 }
 
 void TexturePlugAudioProcessorEditor::applyLock (int locked)
@@ -321,7 +324,9 @@ void TexturePlugAudioProcessorEditor::parametersRefreshed (int)
 
 void TexturePlugAudioProcessorEditor::paintPictures (juce::Graphics& g)
 {
-    if (roomPicture.isValid())
+    // The default picture's title would show through the gaps beside the open table, half
+    // darkened: the table is read on the background's plain dark ground instead.
+    if (roomPicture.isValid() && !(roomPictureIsDefault && optionTableGUI.isVisible()))
         g.drawImage (roomPicture, pictureBounds.toFloat());
     if (refusalText.isNotEmpty() && !optionTableGUI.isVisible()) // the drop target tells it there
     {

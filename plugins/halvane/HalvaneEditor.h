@@ -28,7 +28,8 @@ public:
     bool showPanel (const juce::String& name) override;
 
     // The picture of the processor's current response: the built-in one of rooms 1 ... 30; for
-    // the user's file (127, read successfully) a picture beside it, else the default picture.
+    // the user's file (127, read successfully) a picture beside it; else an invalid image (the
+    // default picture is shown).
     static juce::Image pictureFor (const TexturePlugAudioProcessor&);
     // A picture beside a response file: the file's name with the ending ".png", or else ".jpg";
     // an invalid image when neither loads.
@@ -80,7 +81,9 @@ private:
     juce::Label labelActivePreset;
     juce::TextButton textButtonOptionTableGUI;
 
-    juce::Image roomPicture;  // 600 x 300, drawn at (0, 30)
+    juce::Image roomPicture; // 600 x 300, drawn at (0, 30)
+    // The response has no picture of its own: the default one, not drawn under the open table.
+    bool roomPictureIsDefault = false;
     juce::String refusalText; // drawn over the default picture when the user's file was refused
     int shownTableOpened = 0; // the isOptionTableGuiOpened last applied
     int shownLock = -1;       // the lockSpread last applied; -1 before the first

@@ -81,6 +81,13 @@ void TableDemoComponent::resized()
     scrollToSelection();
 }
 
+void TableDemoComponent::parentHierarchyChanged()
+{
+    // The list's viewport reads its scroll bar's width from the look-and-feel only when that
+    // changes, and placing the table in an editor that already has its own is no such change.
+    table.sendLookAndFeelChange();
+}
+
 void TableDemoComponent::scrollToSelection()
 {
     // Before the list has its size, scrolling would move the marked row to the top for good.

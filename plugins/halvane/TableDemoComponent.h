@@ -38,9 +38,11 @@ public:
     static int compareNatural (const juce::String& a, const juce::String& b);
 
     juce::TableListBox& getTable() noexcept { return table; }
+    const juce::Font& getCellFont() const noexcept { return font; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
     // TableListBoxModel; rows are in the shown (sorted) order.

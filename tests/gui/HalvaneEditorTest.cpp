@@ -516,6 +516,35 @@ TEST (HalvaneTable, OpensWithTheCurrentRowInViewAndNoFurther)
     }
 }
 
+// The columns fill the width beside the vertical scroll bar (the editor's look-and-feel makes it
+// 8 px), and every text of every row fits its cell (10 px in, 2 px clear of the separator).
+TEST (HalvaneTable, ColumnsAndTheirTextsFitBesideTheScrollBar)
+{
+    OpenEditor open;
+    velmora::test::restore (open.processor,
+                            "<Root><idxRir>127</idxRir><isOptionTableGuiOpened>1</isOptionTableGuiOpened></Root>");
+    open.tick();
+    auto& list = open.table().getTable();
+    auto& header = list.getHeader();
+    auto& viewport = *list.getViewport();
+    ASSERT_TRUE (viewport.isVerticalScrollBarShown());
+    EXPECT_EQ (viewport.getScrollBarThickness(), open.editor->getLookAndFeel().getDefaultScrollbarWidth());
+    EXPECT_LE (header.getTotalWidth(), viewport.getMaximumVisibleWidth());
+    EXPECT_LE (header.getTotalWidth(), viewport.getVerticalScrollBar().getX());
+
+    const auto& font = open.table().getCellFont();
+    for (int index = 0; index < header.getNumColumns (true); ++index)
+    {
+        const auto id = header.getColumnIdOfIndex (index, true);
+        for (int row = 0; row < list.getNumRows(); ++row)
+        {
+            const auto text = open.table().cellText (row, id);
+            EXPECT_LE (font.getStringWidthFloat (text), (float) (header.getColumnWidth (id) - 12))
+                << header.getColumnName (id) << " of row " << row << ": " << text;
+        }
+    }
+}
+
 TEST (HalvaneTable, ChoosingARowLoadsItsResponse)
 {
     OpenEditor open;
@@ -749,6 +778,45 @@ TEST (HalvanePicture, ARefusedFileShowsTheDefaultPictureAndWhyNot)
     EXPECT_TRUE (open.editor->getTablePanel().getDropTarget().getText().startsWith (
         "DRAG-AND-DROP\n\n!  Warning  ! \n\n Could not load " + broken.getFullPathName() + "\n\n"))
         << open.editor->getTablePanel().getDropTarget().getText();
+}
+
+// The default picture's title runs through the 16 px gap between the table and the drop target;
+// under the half-darkening overlay it would show there. A room's own picture stays behind the
+// open table.
+TEST (HalvanePicture, TheDefaultPictureIsNotDrawnUnderTheOpenTable)
+{
+    struct Case
+    {
+        int response;
+        bool tableOpen;
+        bool titleShows; // the default picture's title, bright, in the gap
+    };
+    const Case cases[] = {{127, false, true}, {127, true, false}, {2, true, false}};
+    // The gap beside the table at the title's height, in editor coordinates.
+    const juce::Rectangle<int> gap{350, 196, 14, 30};
+    OpenEditor open;
+    for (const auto& [response, tableOpen, titleShows] : cases)
+    {
+        const auto label = juce::String (response) + (tableOpen ? " open" : " closed");
+        velmora::test::restore (open.processor, "<Root><idxRir>" + std::to_string (response) +
+                                                    "</idxRir><isOptionTableGuiOpened>" + (tableOpen ? "1" : "0") +
+                                                    "</isOptionTableGuiOpened></Root>");
+        open.tick();
+        ASSERT_EQ (open.editor->getTablePanel().isVisible(), tableOpen) << label;
+        const auto shot = open.editor->createSnapshot (1.0f);
+        float brightest = 0.0f;
+        for (int y = gap.getY(); y < gap.getBottom(); ++y)
+            for (int x = gap.getX(); x < gap.getRight(); ++x)
+                brightest = std::max (brightest, shot.getPixelAt (x, y).getBrightness());
+        if (titleShows)
+        {
+            EXPECT_GT (brightest, 0.8f) << label;
+        }
+        else
+        {
+            EXPECT_LT (brightest, 0.15f) << label;
+        }
+    }
 }
 
 //==============================================================================

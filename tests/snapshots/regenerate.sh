@@ -73,6 +73,7 @@ convert -size 600x300 radial-gradient:'#3a2b1d'-'#0b0a08' \
 printf 'not a RIFF file\n' > "$refused"
 snap halvane halvane-plain --state-value "idxRir=1"
 snap halvane halvane-table-by-decay --state-value "idxRir=2" --open table:Decay
+snap halvane halvane-table-custom --state-value "idxRir=127" --open table
 snap halvane halvane-custom --drop "$user" --set "Spread=1" --state-value "lockSpread=1" --order 1
 snap halvane halvane-refused --drop "$refused" --open table
 snap halvane halvane-refused-closed --drop "$refused"
