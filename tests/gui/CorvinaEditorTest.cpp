@@ -37,36 +37,21 @@ constexpr const char* kemarFile = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.s
 const juce::Rectangle<int> displayBounds{143, 43, 250, 250};
 
 // A processor on `channels` host channels, prepared, with its editor open.
-struct OpenEditor
+struct OpenEditor : velmora::test::EditorHost<Processor, TexturePlugAudioProcessorEditor>
 {
     explicit OpenEditor (int channels = 16, double rate = 48000.0)
     {
-        busesAccepted = velmora::test::setMainBuses (processor, channels, 2);
-        processor.setRateAndBufferSizeDetails (rate, 512);
-        processor.prepareToPlay (rate, 512);
-        editor.reset (dynamic_cast<TexturePlugAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-    }
-
-    ~OpenEditor()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
+        prepareOnBuses (channels, 2, rate);
+        open();
     }
 
     // On the desktop, with the head view's OpenGL context drawing.
     bool showOnScreen()
     {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return velmora::test::pumpUntil ([this] { return editor->isFullyDrawn(); }, 15000);
+        return EditorHost::showOnScreen ([this] { return editor->isFullyDrawn(); }, 15000);
     }
 
-    void tick() { editor->timerCallback(); }
     corvina::OptionGUI& options() { return editor->getCorvinaOptionPanel(); }
-
-    Processor processor{velmora::HostKind::other};
-    bool busesAccepted = false;
-    std::unique_ptr<TexturePlugAudioProcessorEditor> editor;
 };
 
 TEST (CorvinaEditor, ChildrenSitWhereTheLayoutPutsThem)
@@ -76,13 +61,7 @@ TEST (CorvinaEditor, ChildrenSitWhereTheLayoutPutsThem)
     EXPECT_EQ (editor.getWidth(), 520);
     EXPECT_EQ (editor.getHeight(), 394);
 
-    struct Case
-    {
-        juce::Component* child;
-        const char* name;
-        juce::Rectangle<int> bounds;
-    };
-    const Case cases[] = {
+    const std::vector<velmora::test::PlacedChild> children = {
         {&editor.getHrtfLogo(), "imageButtonHrtfLogo", {409, 0, 59, 30}},
         {&editor.getInputMeters(), "inputVuMeters", {53, 64, 37, 210}},
         {&editor.getHeadView(), "openGLDemo", {143, 43, 250, 250}},
@@ -105,15 +84,7 @@ TEST (CorvinaEditor, ChildrenSitWhereTheLayoutPutsThem)
         {&editor.getOptionPanel(), nullptr, {0, 30, 520, 280}},
         {&editor.getAboutPanel(), nullptr, {160, 30, 220, 280}},
     };
-    for (const auto& c : cases)
-    {
-        ASSERT_NE (c.child, nullptr) << c.name;
-        if (c.name != nullptr)
-        {
-            EXPECT_EQ (c.child->getName(), c.name);
-        }
-        EXPECT_EQ (velmora::test::boundsInEditor (editor, *c.child), c.bounds) << c.child->getName();
-    }
+    velmora::test::expectPlaced (editor, children);
     EXPECT_FALSE (editor.getLissajous().isVisible());
     EXPECT_FALSE (editor.getOverlayCloser().isVisible());
     EXPECT_FALSE (editor.getOptionPanel().isVisible());
@@ -123,7 +94,7 @@ TEST (CorvinaEditor, ChildrenSitWhereTheLayoutPutsThem)
 
     // The option panel's own children.
     auto& options = open.options();
-    const Case panelCases[] = {
+    const std::vector<velmora::test::PlacedChild> panelChildren = {
         {&options.getDropTarget(), "dragAndDrop", {20, 20, 230, 240}},
         {&options.getClearButton(), "textButtonClear", {31, 233, 39, 16}},
         {velmora::test::findChild (options, "label_SofaImporter"), "label_SofaImporter", {33, 24, 179, 24}},
@@ -135,12 +106,7 @@ TEST (CorvinaEditor, ChildrenSitWhereTheLayoutPutsThem)
         {velmora::test::findChild (options, "label_BassBoost"), "label_BassBoost", {288, 173, 74, 24}},
         {&options.getBassBoostBox(), "presetList", {373, 176, 104, 19}},
     };
-    for (const auto& c : panelCases)
-    {
-        ASSERT_NE (c.child, nullptr) << c.name;
-        EXPECT_EQ (c.child->getName(), c.name);
-        EXPECT_EQ (c.child->getBounds(), c.bounds) << c.name;
-    }
+    velmora::test::expectPlaced (options, panelChildren);
     const std::pair<const char*, const char*> texts[] = {{"label_SofaImporter", "SOFA importer"},
                                                          {"label_Settings", "Settings"},
                                                          {"label_FilterType", "HRTF"},

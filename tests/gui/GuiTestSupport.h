@@ -1,11 +1,16 @@
 #pragma once
 
 #include "EmbeddedImage.h"
+#include "HostKind.h"
 #include "MessagePump.h"
+#include "ProcessorHarness.h"
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +80,32 @@ inline juce::Rectangle<int> boundsInEditor (juce::Component& editor, juce::Compo
     return editor.getLocalArea (child.getParentComponent(), child.getBounds());
 }
 
+// Where a child sits in an editor or panel (in its coordinates, whatever panel holds the child)
+// and, unless null, its name.
+struct PlacedChild
+{
+    juce::Component* child;
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+inline void expectPlaced (juce::Component& editor, const std::vector<PlacedChild>& children)
+{
+    for (const auto& c : children)
+    {
+        if (c.child == nullptr)
+        {
+            ADD_FAILURE() << "no child " << (c.name != nullptr ? c.name : "");
+            continue;
+        }
+        if (c.name != nullptr)
+        {
+            EXPECT_EQ (c.child->getName(), c.name);
+        }
+        EXPECT_EQ (boundsInEditor (editor, *c.child), c.bounds) << c.child->getName();
+    }
+}
+
 // Paints a component alone into a transparent image of its size.
 inline juce::Image paintAlone (juce::Component& component)
 {
@@ -122,6 +153,49 @@ public:
 
 private:
     juce::AudioProcessor& processor;
+};
+
+// A processor with its editor open, as a host has them: the editor is made by the processor and
+// announced to it before it goes. A test's fixture derives from it, puts the processor on its
+// buses (prepare) and opens the editor.
+template <typename Processor, typename Editor>
+struct EditorHost
+{
+    EditorHost() = default;
+    ~EditorHost() { close(); }
+    EditorHost (const EditorHost&) = delete;
+    EditorHost& operator= (const EditorHost&) = delete;
+
+    // The main buses on (inputs, outputs) host channels, then prepared at `rate` in 512-frame blocks.
+    void prepareOnBuses (int inputs, int outputs, double rate = 48000.0)
+    {
+        busesAccepted = setMainBuses (processor, inputs, outputs);
+        processor.setRateAndBufferSizeDetails (rate, 512);
+        processor.prepareToPlay (rate, 512);
+    }
+
+    void open() { editor.reset (dynamic_cast<Editor*> (processor.createEditorIfNeeded())); }
+    void close()
+    {
+        if (editor == nullptr)
+            return;
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    // On the desktop, until `drawn` holds or `milliseconds` passed; false then.
+    bool showOnScreen (const std::function<bool()>& drawn, int milliseconds)
+    {
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return pumpUntil (drawn, milliseconds);
+    }
+
+    void tick() { editor->timerCallback(); }
+
+    Processor processor{HostKind::other};
+    bool busesAccepted = false;
+    std::unique_ptr<Editor> editor;
 };
 
 // Clicks a button as a user would: the click arrives through the message loop.

@@ -152,7 +152,7 @@ void handOver (Processor& processor)
 }
 
 // A processor on a first-order bus with the test library, prepared, with its editor open.
-struct OpenEditor
+struct OpenEditor : velmora::test::EditorHost<Processor, TexturePlugAudioProcessorEditor>
 {
     explicit OpenEditor (int channels = 4)
     {
@@ -160,26 +160,12 @@ struct OpenEditor
         open();
     }
 
-    ~OpenEditor() { close(); }
-
-    void open() { editor.reset (dynamic_cast<TexturePlugAudioProcessorEditor*> (processor.createEditorIfNeeded())); }
-    void close()
-    {
-        if (editor == nullptr)
-            return;
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
     // On the desktop, painted once.
     bool showOnScreen()
     {
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return velmora::test::pumpUntil ([this] { return editor->getPeer() != nullptr && editor->isShowing(); });
+        return EditorHost::showOnScreen ([this] { return editor->getPeer() != nullptr && editor->isShowing(); }, 2000);
     }
 
-    void tick() { editor->timerCallback(); }
     TableDemoComponent& table() { return editor->getTablePanel().getTable(); }
     std::vector<int> shownOrder()
     {
@@ -193,9 +179,6 @@ struct OpenEditor
         auto& list = table().getTable();
         return list.getNumSelectedRows() == 1 ? table().responseOfRow (list.getSelectedRow (0)) : -1;
     }
-
-    Processor processor{velmora::HostKind::other};
-    std::unique_ptr<TexturePlugAudioProcessorEditor> editor;
 };
 
 //==============================================================================
@@ -206,14 +189,8 @@ TEST (HalvaneEditor, ChildrenSitWhereTheLayoutPutsThem)
     EXPECT_EQ (editor.getWidth(), 600);
     EXPECT_EQ (editor.getHeight(), 492);
 
-    struct Case
-    {
-        juce::Component* child;
-        const char* name;
-        juce::Rectangle<int> bounds;
-    };
     auto& panel = editor.getTablePanel();
-    const Case cases[] = {
+    const std::vector<velmora::test::PlacedChild> children = {
         {&editor.getInputMeters(), "inputVuMeters", {15, 344, 570, 35}},
         {&editor.getDryWetSlider(), "sliderDryWet", {11, 423, 110, 56}},
         {&editor.getDecaySlider(), "sliderDecay", {127, 423, 110, 56}},
@@ -234,14 +211,7 @@ TEST (HalvaneEditor, ChildrenSitWhereTheLayoutPutsThem)
         {&editor.getOptionPanel(), nullptr, {0, 30, 600, 300}},
         {&editor.getAboutPanel(), nullptr, {0, 0, 600, 492}},
     };
-    for (const auto& c : cases)
-    {
-        if (c.name != nullptr)
-        {
-            EXPECT_EQ (c.child->getName(), c.name);
-        }
-        EXPECT_EQ (velmora::test::boundsInEditor (editor, *c.child), c.bounds) << c.child->getName();
-    }
+    velmora::test::expectPlaced (editor, children);
     for (auto* hidden :
          std::initializer_list<juce::Component*>{&panel, &editor.getTableCloser(), &editor.getOptionPanel(),
                                                  &editor.getAboutPanel(), &editor.getLockButton()})

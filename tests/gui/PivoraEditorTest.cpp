@@ -22,31 +22,15 @@ using velmora::test::HostRecorder;
 using velmora::test::mouseAt;
 
 // A processor on (inputs, outputs) host channels with its editor open, as a host would have it.
-struct OpenEditor
+struct OpenEditor : velmora::test::EditorHost<TexturePlugAudioProcessor, TexturePlugAudioProcessorEditor>
 {
     explicit OpenEditor (int inputs = 2, int outputs = 16)
     {
-        busesAccepted = velmora::test::setMainBuses (processor, inputs, outputs);
-        processor.prepareToPlay (48000.0, 512);
+        prepareOnBuses (inputs, outputs);
         open();
     }
 
-    ~OpenEditor() { close(); }
-
-    void open() { editor.reset (dynamic_cast<TexturePlugAudioProcessorEditor*> (processor.createEditorIfNeeded())); }
-    void close()
-    {
-        if (editor == nullptr)
-            return;
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
     OptionGUI& options() { return editor->getPivoraOptions(); }
-
-    TexturePlugAudioProcessor processor{velmora::HostKind::other};
-    bool busesAccepted = false;
-    std::unique_ptr<TexturePlugAudioProcessorEditor> editor;
 };
 
 TEST (PivoraEditor, ChildrenSitWhereTheLayoutPutsThem)

@@ -16,24 +16,13 @@ using tessane::TexturePlugAudioProcessorEditor;
 using velmora::test::HostRecorder;
 
 // A processor on `channels` host channels with its editor open, as a host would have it.
-struct OpenEditor
+struct OpenEditor : velmora::test::EditorHost<TexturePlugAudioProcessor, TexturePlugAudioProcessorEditor>
 {
     explicit OpenEditor (int channels = 16)
     {
-        busesAccepted = velmora::test::setMainBuses (processor, channels, channels);
-        processor.prepareToPlay (48000.0, 512);
-        editor.reset (dynamic_cast<TexturePlugAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        prepareOnBuses (channels, channels);
+        open();
     }
-
-    ~OpenEditor()
-    {
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-    }
-
-    TexturePlugAudioProcessor processor{velmora::HostKind::other};
-    bool busesAccepted = false;
-    std::unique_ptr<TexturePlugAudioProcessorEditor> editor;
 };
 
 // The normalised value a vertical drag of `pixels` sends from `start` on a knob with this range
