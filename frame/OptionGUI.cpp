@@ -37,12 +37,13 @@ OptionGUI::~OptionGUI()
     setLookAndFeel (nullptr);
 }
 
-void OptionGUI::addLabel (juce::Label& label, const juce::String& name, const juce::String& text)
+void OptionGUI::addLabel (juce::Label& label, const juce::String& name, const juce::String& text,
+                          juce::Justification justification)
 {
     label.setName (name);
     label.setText (text, juce::dontSendNotification);
     label.setFont (juce::Font (15.0f, juce::Font::plain));
-    label.setJustificationType (juce::Justification::centred);
+    label.setJustificationType (justification);
     label.setEditable (false, false, false);
     label.setColour (juce::Label::textColourId, juce::Colour (0xfffcfcfc));
     label.setColour (juce::TextEditor::textColourId, juce::Colours::black);

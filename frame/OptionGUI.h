@@ -45,8 +45,9 @@ public:
     void refreshMenu();
 
 protected:
-    // A caption in the panel's style (plain 15, centred, light), added as a visible child.
-    void addLabel (juce::Label&, const juce::String& name, const juce::String& text);
+    // A caption in the panel's style (plain 15, light; centred unless told), added as a visible child.
+    void addLabel (juce::Label&, const juce::String& name, const juce::String& text,
+                   juce::Justification justification = juce::Justification::centred);
     // A menu in the panel's style, listened to and added as a visible child; items are added after.
     void addMenu (juce::ComboBox&, const juce::String& name);
 

@@ -49,8 +49,6 @@ private:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
 
-    void setUpLabel (juce::Label&, const char* name, const char* text);
-
     TexturePlugAudioProcessor& corvina;
     velmora::DragAndDrop dragAndDrop;
     juce::TextButton textButtonClear;

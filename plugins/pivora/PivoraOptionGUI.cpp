@@ -34,14 +34,14 @@ OptionGUI::OptionGUI (TexturePlugAudioProcessor& owner)
     label_InputConfig.setJustificationType (juce::Justification::centredRight);
     presetList.setName ("comboBox_idxOutputConfig");
 
-    setUpMenu (comboBox_idxInputConfig, "comboBox_idxInputConfig");
+    addMenu (comboBox_idxInputConfig, "comboBox_idxInputConfig");
     for (int position = 0; position < InputLayouts::count; ++position)
         comboBox_idxInputConfig.addItem (InputLayouts::forId (InputLayouts::idForMenuPosition (position)).menuText,
                                          position + 1);
 
-    setUpLabel (label_OutputConfig, "label_OutputConfig", "Output");
-    setUpLabel (label_Rolloff, "label_Rolloff", "Distance Attenuation Factor");
-    setUpMenu (comboBox_idxDistAttenuationFactor, "comboBox_idxDistAttenuationFactor");
+    addLabel (label_OutputConfig, "label_OutputConfig", "Output", juce::Justification::centredRight);
+    addLabel (label_Rolloff, "label_Rolloff", "Distance Attenuation Factor", juce::Justification::centredRight);
+    addMenu (comboBox_idxDistAttenuationFactor, "comboBox_idxDistAttenuationFactor");
     for (int index = 0; index < TexturePlugAudioProcessor::numAttenuationIndexes; ++index)
         comboBox_idxDistAttenuationFactor.addItem (attenuationTexts[index], index + 1);
 
@@ -71,7 +71,7 @@ OptionGUI::OptionGUI (TexturePlugAudioProcessor& owner)
     colourSelector.setCurrentColour (juce::Colour (agreedColour), juce::dontSendNotification);
     addAndMakeVisible (colourSelector);
 
-    setUpLabel (label_WidgetLabel, "label_WidgetLabel", "Label");
+    addLabel (label_WidgetLabel, "label_WidgetLabel", "Label", juce::Justification::centredRight);
 
     textEditor_WidgetLabel.setName ("textEditor_WidgetLabel");
     textEditor_WidgetLabel.setMultiLine (false);
@@ -87,29 +87,6 @@ OptionGUI::OptionGUI (TexturePlugAudioProcessor& owner)
 }
 
 OptionGUI::~OptionGUI() { stopTimer(); }
-
-void OptionGUI::setUpLabel (juce::Label& label, const char* name, const char* text)
-{
-    label.setName (name);
-    label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (15.0f, juce::Font::plain));
-    label.setJustificationType (juce::Justification::centredRight);
-    label.setEditable (false, false, false);
-    label.setColour (juce::Label::textColourId, labelColour);
-    label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    addAndMakeVisible (label);
-}
-
-void OptionGUI::setUpMenu (juce::ComboBox& menu, const char* name)
-{
-    menu.setName (name);
-    menu.setEditableText (false);
-    menu.setJustificationType (juce::Justification::centredLeft);
-    menu.setTextWhenNothingSelected ({});
-    menu.setTextWhenNoChoicesAvailable ("(no choices)");
-    menu.addListener (this);
-    addAndMakeVisible (menu);
-}
 
 bool OptionGUI::isInputPositionOffered (int hostInputChannels, int menuPosition) noexcept
 {

@@ -43,8 +43,6 @@ private:
     void comboBoxChanged (juce::ComboBox*) override;
     void textEditorTextChanged (juce::TextEditor&) override;
 
-    void setUpLabel (juce::Label&, const char* name, const char* text);
-    void setUpMenu (juce::ComboBox&, const char* name);
     void synchroniseColourAndLabel();
 
     TexturePlugAudioProcessor& pivora;
