@@ -7,6 +7,7 @@
 // editor does and makes each plug-in's own hand-overs: Pivora's input layouts, Corvina's filter
 // sets and SOFA files, Halvane's responses and decay.
 
+#include "AutomatedBlocks.h"
 #include "CorvinaIdentity.h"
 #include "CorvinaProcessor.h"
 #include "HalvaneIdentity.h"
@@ -139,12 +140,6 @@ void fillMidi (juce::MidiBuffer& midi, int block, int frames)
     midi.addEvent (juce::MidiMessage::createSysExMessage (vendorData, (int) sizeof (vendorData)), block % frames);
 }
 
-// Normalised value of parameter `index` before block `block`: sweeps and jumps over 0 ... 1.
-float automatedValue (int block, int index)
-{
-    return static_cast<float> ((block * 7 + index * 3) % 11) / 10.0f;
-}
-
 class RealtimeSession : public ::testing::TestWithParam<Subject>
 {
 };
@@ -169,27 +164,14 @@ TEST_P (RealtimeSession, AudioThreadStaysRealtimeSafeWhileOtherThreadsChangeEver
         std::atomic<bool> audioRunning { true };
         std::atomic<int> nonFinite { 0 };
         std::thread audioThread ([&] {
-            const auto channels = juce::jmax (buses.inputs, buses.outputs);
-            juce::AudioBuffer<float> buffer (channels, maxFrames);
-            juce::MidiBuffer midi;
-            midi.ensureSize (1024);
-            for (int block = 0; block < blocksPerLayout; ++block)
-            {
-                const auto frames = blockSizes[(size_t) block % std::size (blockSizes)];
-                buffer.setSize (channels, frames, false, false, true);
-                velmora::test::fillNoise (buffer, 0.7f, static_cast<std::uint32_t> (block));
-                fillMidi (midi, block, frames);
-
-                velmora::test::runRealtime ([&] {
-                    for (int index = 0; index < parameters.size(); ++index)
-                        parameters.getUnchecked (index)->setValue (automatedValue (block, index));
+            nonFinite = velmora::test::runAutomatedBlocks (
+                juce::jmax (buses.inputs, buses.outputs), blockSizes, blocksPerLayout, parameters, fillMidi,
+                [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int block) {
                     if (block % 7 == 3)
                         velmora::test::processBlockBypassed (*processor, buffer, midi);
                     else
                         velmora::test::processBlock (*processor, buffer, midi);
                 });
-                nonFinite += velmora::test::inspect (buffer).nonFinite;
-            }
             audioRunning = false;
         });
 
@@ -198,7 +180,7 @@ TEST_P (RealtimeSession, AudioThreadStaysRealtimeSafeWhileOtherThreadsChangeEver
         {
             processor->setConfigurationIndex (step % 3);
             subject.changeOwnSettings (*processor, step);
-            parameters[step % parameters.size()]->setValueNotifyingHost (automatedValue (step, 1));
+            parameters[step % parameters.size()]->setValueNotifyingHost (velmora::test::automatedValue (step, 1));
             velmora::test::restore (*processor, step % 2 == 0 ? savedHere : savedDefault);
             velmora::test::stateOf (*processor);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));

@@ -11,11 +11,11 @@
 // each stays (juceCallsOnTheAudioThread; one not on it fails). A test-only plug-in that allocates
 // shows the check failing.
 
+#include "AutomatedBlocks.h"
 #include "BuiltPlugins.h"
 #include "MessagePump.h"
 #include "PluginHost.h"
 #include "RealtimeScope.h"
-#include "TestSignals.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -372,26 +372,16 @@ void runAutomatedSession (const HostedBundle& bundle, HostedSession& session)
     std::atomic<bool> audioDone { false };
     std::atomic<int> nonFinite { 0 };
     std::thread audioThread ([&] {
-        const auto channels = juce::jmax (bundle.inputs, bundle.outputs);
-        juce::AudioBuffer<float> buffer (channels, maxFrames);
-        juce::MidiBuffer midi;
-        midi.ensureSize (256);
-        for (int block = 0; block < numBlocks; ++block)
-        {
-            const auto frames = blockSizes[(size_t) block % std::size (blockSizes)];
-            buffer.setSize (channels, frames, false, false, true);
-            velmora::test::fillNoise (buffer, 0.7f, static_cast<std::uint32_t> (block));
-            midi.clear();
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 16 + block % 3, (block * 11) % 128), 0);
-            midi.addEvent (juce::MidiMessage::programChange (1, 1 + block % 3), frames - 1);
-
-            velmora::test::runRealtime ([&] {
-                for (int index = 0; index < automated.size(); ++index)
-                    automated.getUnchecked (index)->setValue (static_cast<float> ((block * 7 + index * 3) % 11) / 10.0f);
+        nonFinite = velmora::test::runAutomatedBlocks (
+            juce::jmax (bundle.inputs, bundle.outputs), blockSizes, numBlocks, automated,
+            [] (juce::MidiBuffer& midi, int block, int frames) {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 16 + block % 3, (block * 11) % 128), 0);
+                midi.addEvent (juce::MidiMessage::programChange (1, 1 + block % 3), frames - 1);
+            },
+            [&] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int) {
                 velmora::test::processBlock (plugin, buffer, midi);
             });
-            nonFinite += velmora::test::inspect (buffer).nonFinite;
-        }
         audioDone = true;
     });
     // Meanwhile this thread runs the message loop: the wrapper's and the plug-in's timers.
