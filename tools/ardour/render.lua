@@ -297,25 +297,24 @@ end
 Session:save_state ("", false, false, false, false, false)
 close_session ()
 
-for i = #ready, 1, -1 do
-	local ok, reason = replaceSources (ready[i])
-	if not ok then
-		say ("failed " .. ready[i].name .. " " .. reason)
-		table.remove (ready, i)
+-- Runs step on every ready job; a job it fails on is reported and dropped.
+local function keepJobsThat (step)
+	for i = #ready, 1, -1 do
+		local ok, reason = step (ready[i])
+		if not ok then
+			say ("failed " .. ready[i].name .. " " .. reason)
+			table.remove (ready, i)
+		end
 	end
 end
+
+keepJobsThat (replaceSources)
 inputs = {}
 collectgarbage ()
 
 assert (load_session (sessionDir, sessionName), "cannot reload the session " .. sessionDir)
 Session:master_out ():panner_shell ():set_bypassed (true)
-for i = #ready, 1, -1 do
-	local ok, reason = setUp (ready[i])
-	if not ok then
-		say ("failed " .. ready[i].name .. " " .. reason)
-		table.remove (ready, i)
-	end
-end
+keepJobsThat (setUp)
 ARDOUR.LuaAPI.usleep (500000) -- the plug-ins run on silence before the first export
 for round = 1, rounds or 1 do
 	for _, job in ipairs (ready) do
