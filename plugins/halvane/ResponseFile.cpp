@@ -1,5 +1,7 @@
 #include "ResponseFile.h"
 
+#include "ChunkLengthCheck.h"
+
 #include <cmath>
 
 namespace halvane
@@ -47,8 +49,16 @@ bool ResponseFile::read (const juce::File& file)
     failureReason.clear();
     if (! file.existsAsFile())
         return fail ("file not found");
+    // One stream for the check and the reader: the file is opened once, so what is checked is
+    // what is read.
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return fail ("not a readable audio file");
+    const auto damage = findChunkBeyondFileEnd (*stream);
+    if (damage.isNotEmpty())
+        return fail (damage);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = createReader (file, std::move (stream));
     if (reader == nullptr)
         return fail ("not a readable audio file");
     if (! (reader->sampleRate > 0.0) || reader->lengthInSamples < 0)
@@ -66,14 +76,31 @@ bool ResponseFile::read (const juce::File& file)
     allocate (used);
     if (destinations > 0 && used > 0 && ! reader->read (raw.getWritePointers(), destinations, 0, used))
         return fail ("read error");
-    const auto damage = findDamagedSample (destinations, used);
-    if (damage.isNotEmpty())
-        return fail (damage);
+    const auto damagedSample = findDamagedSample (destinations, used);
+    if (damagedSample.isNotEmpty())
+        return fail (damagedSample);
 
     responseRate = static_cast<int> (reader->sampleRate);
     fileLength = reader->lengthInSamples;
     usedLength = used;
     return true;
+}
+
+std::unique_ptr<juce::AudioFormatReader> ResponseFile::createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream)
+{
+    // The formats that claim the file's extension, in turn, as the format manager tries them.
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file) || ! stream->setPosition (0))
+            continue;
+        if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.get(), false) })
+        {
+            stream.release(); // the reader owns it now
+            return reader;
+        }
+    }
+    return nullptr;
 }
 
 juce::String ResponseFile::findDamagedSample (int channels, int length) const

@@ -52,6 +52,8 @@ public:
 
 private:
     bool fail (const juce::String& reason);
+    // A reader of the formats that claim the file's name, on `stream` (positioned anywhere).
+    std::unique_ptr<juce::AudioFormatReader> createReader (const juce::File& file, std::unique_ptr<juce::InputStream> stream);
     // Cleared raw channels of `length` samples, and the zeros the interpolator may look at beyond.
     void allocate (int length);
     // The first kept sample that is not finite or beyond maxMagnitude, described; empty when none.

@@ -1,6 +1,7 @@
 // Response files: which files load, which channels they fill, resampling, the 30-second limit
 // and the 1,024,000-sample cut, by table.
 
+#include "FuzzSeeds.h"
 #include "HalvaneProcessor.h"
 #include "ProcessorHarness.h"
 #include "ScratchFolder.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace
@@ -234,6 +236,125 @@ INSTANTIATE_TEST_SUITE_P (Files, HalvaneResponseWideFiles,
                                              WideCase { "Channels257Bits16", 257, 16, false },
                                              WideCase { "Channels2000Bits24", 2000, 24, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// A file whose last chunk claims more bytes than it holds. The framework's readers believe some
+// of those lengths: a WAV "LIST" chunk running past the end looped for ever, "cue ", "smpl" and
+// AIFF "INST" chunks claiming gigabytes had that much allocated. Those are refused with the chunk
+// named; a cut-short audio chunk or other chunk at the end (an interrupted recording) still loads.
+// The sound: one channel of three 16-bit frames, 1000, 2000, 3000.
+struct ChunkCase
+{
+    const char* name;
+    bool aiff;
+    juce::uint32 soundClaimed; // bytes the audio chunk claims (6 present)
+    const char* lastId;        // the chunk after the sound, or nullptr
+    juce::uint32 lastClaimed;
+    const char* lastContents;  // its bytes present in the file
+    const char* refusal;       // part of the reason given, or nullptr when the file loads
+};
+
+void PrintTo (const ChunkCase& chunkCase, std::ostream* stream) { *stream << chunkCase.name; }
+
+juce::File chunkFile (const ChunkCase& chunkCase)
+{
+    juce::MemoryOutputStream body;
+    const auto writeLength = [&] (juce::uint32 length) {
+        if (chunkCase.aiff)
+            body.writeIntBigEndian (static_cast<int> (length));
+        else
+            body.writeInt (static_cast<int> (length));
+    };
+    const auto writeSample = [&] (short value) {
+        if (chunkCase.aiff)
+            body.writeShortBigEndian (value);
+        else
+            body.writeShort (value);
+    };
+    if (chunkCase.aiff)
+    {
+        body.write ("AIFFCOMM", 8);
+        writeLength (18);
+        body.writeShortBigEndian (1);
+        body.writeIntBigEndian (3);
+        body.writeShortBigEndian (16);
+        const unsigned char rate48000[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 }; // 80-bit extended
+        body.write (rate48000, sizeof (rate48000));
+        body.write ("SSND", 4);
+        writeLength (chunkCase.soundClaimed + 8);
+        body.writeIntBigEndian (0); // offset
+        body.writeIntBigEndian (0); // block size
+    }
+    else
+    {
+        body.write ("WAVEfmt ", 8);
+        writeLength (16);
+        body.writeShort (1); // PCM
+        body.writeShort (1);
+        body.writeInt (48000);
+        body.writeInt (96000);
+        body.writeShort (2);
+        body.writeShort (16);
+        body.write ("data", 4);
+        writeLength (chunkCase.soundClaimed);
+    }
+    for (short value : { 1000, 2000, 3000 })
+        writeSample (value);
+    if (chunkCase.lastId != nullptr)
+    {
+        body.write (chunkCase.lastId, 4);
+        writeLength (chunkCase.lastClaimed);
+        body.write (chunkCase.lastContents, std::strlen (chunkCase.lastContents));
+    }
+
+    juce::MemoryOutputStream out;
+    out.write (chunkCase.aiff ? "FORM" : "RIFF", 4);
+    if (chunkCase.aiff)
+        out.writeIntBigEndian (static_cast<int> (body.getDataSize()));
+    else
+        out.writeInt (static_cast<int> (body.getDataSize()));
+    out << body;
+    const auto file = scratchFolder().getChildFile (juce::String (chunkCase.name) + (chunkCase.aiff ? ".aiff" : ".wav"));
+    file.replaceWithData (out.getData(), out.getDataSize());
+    velmora::test::keepFuzzSeedFile ("response", file.getFullPathName().toStdString());
+    return file;
+}
+
+class HalvaneResponseChunkLengths : public ::testing::TestWithParam<ChunkCase>
+{
+};
+
+TEST_P (HalvaneResponseChunkLengths, AreCheckedWhereTheReadersBelieveThem)
+{
+    const auto& param = GetParam();
+    ResponseFile response;
+    const auto read = response.read (chunkFile (param));
+    if (param.refusal != nullptr)
+    {
+        EXPECT_FALSE (read);
+        EXPECT_TRUE (response.getFailureReason().contains (param.refusal)) << response.getFailureReason();
+        EXPECT_EQ (response.getUsedLength(), 0);
+        return;
+    }
+    ASSERT_TRUE (read) << response.getFailureReason();
+    ASSERT_GE (response.getUsedLength(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (response.getChannels()[0][i], static_cast<float> (1000 * (i + 1)) / 32768.0f) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, HalvaneResponseChunkLengths,
+    ::testing::Values (
+        ChunkCase { "WavListOfLabelsPastTheEnd", false, 6, "LIST", 100000, "adtl", "\"LIST\" chunk claims 100000 bytes" },
+        ChunkCase { "WavListOfInfoPastTheEnd", false, 6, "LIST", 100000, "INFO", "\"LIST\" chunk claims 100000 bytes" },
+        ChunkCase { "WavCuePointsOfTwoGigabytes", false, 6, "cue ", 0x7ffffff0, "\x01\x01\x01\x01", "\"cue \" chunk claims 2147483632" },
+        ChunkCase { "WavSampleLoopsOfFourGigabytes", false, 6, "smpl", 0xfffffff0, "", "\"smpl\" chunk claims 4294967280" },
+        ChunkCase { "AiffInstrumentOfFourGigabytes", true, 6, "INST", 0xfffffff0, "", "\"INST\" chunk claims 4294967280" },
+        ChunkCase { "WavSoundCutShort", false, 60000, nullptr, 0, "", nullptr },
+        ChunkCase { "AiffSoundCutShort", true, 60000, nullptr, 0, "", nullptr },
+        ChunkCase { "WavJunkCutShort", false, 6, "JUNK", 5000, "0123456789", nullptr },
+        ChunkCase { "WavListOfOddLengthWithoutItsPadByte", false, 6, "LIST", 5, "INFOx", nullptr }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HalvaneResponseLoadingLibrary, AResponseNumberWithoutAFileGivesSilence)
 {
