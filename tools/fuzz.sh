@@ -34,7 +34,6 @@ if [ ! -f "$root/build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 fi
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
-flags+=" -fsanitize-coverage-ignorelist=$root/tests/fuzz/coverage-ignore.txt"
 # JUCE's modules that no reader of outside data runs, compiled plainly: the build takes minutes
 # instead of a quarter of an hour. Checked: juce_core (XML, streams, files), juce_data_structures,
 # juce_audio_basics (buffers, interpolators) and juce_audio_formats (the WAV and AIFF readers).
@@ -53,7 +52,8 @@ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DVELMORA_LIBFUZZER=ON -DVELMORA_BENCH=OFF -DVELMORA_GENERATED_FROM="$root/build" \
+    -DVELMORA_LIBFUZZER=ON -DVELMORA_COVERAGE_IGNORELIST="$root/tests/fuzz/coverage-ignore.txt" \
+    -DVELMORA_BENCH=OFF -DVELMORA_GENERATED_FROM="$root/build" \
     -DVELMORA_JUCE_UNCHECKED="$unchecked_juce" -DVELMORA_JUCE_OPTIONS="$juce_options" > /dev/null
 cmake --build "$root/build-fuzz" -j "$(nproc)" --target $(printf 'velmora_%s_fuzz ' "${targets[@]}")
 
