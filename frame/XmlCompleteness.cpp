@@ -155,6 +155,16 @@ namespace
                         return false;
                     continue;
                 }
+                // JUCE's parser never gets past a processing instruction inside an element that
+                // text follows (after white space, comments and instructions): it skips them,
+                // finds text, steps back before the instruction to read the text from there,
+                // stops at its '<' and starts over.
+                if (startsWith ("<?"))
+                {
+                    if (! skipMisc (false) || *p != '<')
+                        return false;
+                    continue;
+                }
                 const auto skipped = skipSection (true);
                 if (skipped == Skipped::cut)
                     return false;

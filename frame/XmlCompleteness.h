@@ -5,8 +5,9 @@ namespace velmora
 // Whether a zero-terminated UTF-8 text holds one complete XML element: an optional prolog
 // (declaration, processing instructions, comments, one document type), one root element whose
 // start and end tags pair up by name all the way down, and nothing after it but white space,
-// comments and processing instructions. Comments, CDATA sections, processing instructions and
-// quoted attribute values must be closed; a '<' may not stand in text. Elements may nest at most
+// comments and processing instructions. Inside the root, a processing instruction that text
+// follows is refused (JUCE's parser loops for ever on it). Comments, CDATA sections, processing
+// instructions and quoted attribute values must be closed; a '<' may not stand in text. Elements may nest at most
 // maxDepth deep (the root is depth 1).
 //
 // JUCE's XML parser is lenient: it ends unclosed elements at the end of the text and does not

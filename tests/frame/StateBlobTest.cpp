@@ -79,6 +79,9 @@ TEST (StateBlob, RefusesDamagedBlobs)
         { "a lone continuation byte", blobWith (velmora::StateBlob::magic, 27, "<Root><Gain>\x91</Gain></Root>") },
         { "a sequence cut short", blobWith (velmora::StateBlob::magic, 27, "<Root><Gain>\xc3</Gain></Root>") },
         { "an entity after such bytes", blobWith (velmora::StateBlob::magic, 30, "<Root><a>\xff\xff\x75\x91\x8b:&gt;</a></Root>") },
+        // Found by fuzzing: JUCE's parser never returned from this text.
+        { "an instruction in the root that text follows",
+          blobWith (velmora::StateBlob::magic, 81, "<Root><idxDefaultFilterType>1</idxDefaultFilterType><?xml version=\"1.0\"?>x</Root>") },
     };
     for (const auto& c : cases)
         EXPECT_FALSE (velmora::StateBlob::read (c.blob.getData(), static_cast<int> (c.blob.getSize())).has_value()) << c.what;

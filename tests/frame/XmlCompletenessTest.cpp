@@ -39,6 +39,7 @@ TEST (XmlCompleteness, AcceptsWholeDocumentsWithEveryKindOfMarkup)
         { "declaration and white space", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Root>\n  <a>1</a>\n</Root>\n" },
         { "document type with internal subset", "<!DOCTYPE Root [<!ELEMENT Root ANY>]><Root/>" },
         { "comments and instructions around", "<!-- c --><?pi x?><Root/><!-- after --><?pi y?> " },
+        { "instructions inside before markup", "<Root><a><?pi?></a><?pi?> <!-- c --> <b/></Root>" },
         { "attributes hiding markup", "<Root a=\"x>y</Root>\" b='<z/>'><c d = \"'\"/></Root>" },
         { "comment hiding markup", "<Root><!-- </Root> <x> --></Root>" },
         { "CDATA hiding markup", "<Root><a><![CDATA[</a><b>]]></a></Root>" },
@@ -62,6 +63,10 @@ TEST (XmlCompleteness, RefusesCutSplicedAndRootlessTexts)
         { "cut in a comment", "<Root><!-- c" },
         { "cut in CDATA", "<Root><![CDATA[x" },
         { "cut in an instruction", "<Root><?pi" },
+        // JUCE's parser loops for ever on an instruction inside an element that text follows.
+        { "instruction inside the root, text after it", "<Root><a>1</a><?xml version=\"1.0\"?>x</Root>" },
+        { "instruction between text", "<Root><a>x<?pi?>y</a></Root>" },
+        { "instruction, comment and white space, then text", "<Root><?pi?> <!-- c --> x</Root>" },
         { "cut in the declaration", "<?xml version" },
         { "cut in the document type", "<!DOCTYPE Root [<!ELEMENT Root ANY>" },
         { "end tag of another element", "<Root><Gain>0.1</Attack></Root>" },
