@@ -35,6 +35,29 @@ namespace
     }
 } // namespace
 
+// A window's sum of products and a transform's working memory, for one level.
+struct AmbixConvolver::Window
+{
+    void allocate (int size, int scratchSize, int numOutputs)
+    {
+        products.assign ((size_t) numOutputs * 2 * (size_t) size, 0.0f);
+        work.assign ((size_t) size, Complex {});
+        spread.assign ((size_t) size, Complex {});
+        scratch.assign ((size_t) scratchSize, Complex {});
+    }
+
+    void swap (Window& other) noexcept
+    {
+        products.swap (other.products);
+        work.swap (other.work);
+        spread.swap (other.spread);
+        scratch.swap (other.scratch);
+    }
+
+    PageBlockVector<float> products; // [output][2L]
+    PageBlockVector<Complex> work, spread, scratch;
+};
+
 // The audio thread's working memory for one response cut, allocated (cleared) on the loader thread.
 struct AmbixConvolver::State
 {
@@ -42,28 +65,26 @@ struct AmbixConvolver::State
     {
         ResponseSpectra::Level cut;
         const PartitionFft* fft = nullptr;
-        // History slots: the level's partitions, plus the block whose output may still be playing
-        // when a keep swap computes it again.
+        // History slots: the level's partitions, plus the block whose window a keep swap computes
+        // again while the next block's transform is written.
         int slots = 0;
         int forwardItems = 0, productItems = 0, inverseItems = 0;
         // Product items: groups of partitions (the head: one partition each; the levels: all),
         // each over chunks of binsPerItem bins.
         int partitionsPerGroup = 0, productChunks = 0, binsPerItem = 0;
-        PageBlockVector<float> history;  // [input][slot][2L]: packed spectra of input blocks
-        PageBlockVector<float> products; // [output][2L]: the window's sum of products
-        PageBlockVector<Complex> work, spread, scratch; // a transform's working memory
-        std::vector<double> itemEnds; // cost of the window's items up to the end of each
-        std::int64_t windowBlock = -1; // the block whose window is current
+        PageBlockVector<float> history; // [input][slot][2L]: packed spectra of input blocks
+        Window window;                  // the window in progress (and the input's transforms)
+        Window catchUp;                 // a keep swap's windows computed again (keep requests only)
+        std::vector<double> itemEnds;   // cost of the window's items up to the end of each
+        std::int64_t windowBlock = -1;  // the block whose window is current
         int itemsDone = 0;
-        // A window restarted inside its period (a keep swap) spreads the rest of its items from
-        // input sample rescheduledAt on, counting from the cost of the items already done then.
-        std::int64_t rescheduledAt = -1;
-        double rescheduledCost = 0.0;
-        // A keep swap's recompute of the window playing: its block (-1: none) and next item.
-        std::int64_t recomputeBlock = -1;
-        int recomputeItem = 0;
+        // A keep swap's windows to compute again: blocks [catchUpBlock, catchUpEnd), the next item.
+        std::int64_t catchUpBlock = 0, catchUpEnd = 0;
+        int catchUpItem = 0;
 
         int itemCount() const noexcept { return (int) itemEnds.size(); }
+        double windowCost() const noexcept { return itemEnds.back(); }
+        double forwardCost() const noexcept { return itemEnds[(size_t) forwardItems - 1]; }
         float* spectrum (int input, std::int64_t block) noexcept
         {
             const auto slot = (int) (((block % slots) + slots) % slots);
@@ -71,7 +92,7 @@ struct AmbixConvolver::State
         }
     };
 
-    State (const ResponseSpectra& spectra, int numInputs, int numOutputs)
+    State (const ResponseSpectra& spectra, int numInputs, int numOutputs, bool forKeepSwap)
     {
         for (const auto& cut : spectra.getLevels())
         {
@@ -81,14 +102,13 @@ struct AmbixConvolver::State
             level.slots = cut.count + 1;
             const auto spectrumSize = 2 * (size_t) cut.size;
             level.history.assign ((size_t) numInputs * (size_t) level.slots * spectrumSize, 0.0f);
-            level.products.assign ((size_t) numOutputs * spectrumSize, 0.0f);
-            level.work.assign ((size_t) cut.size, Complex {});
-            level.spread.assign ((size_t) cut.size, Complex {});
-            level.scratch.assign ((size_t) level.fft->getScratchSize(), Complex {});
+            const auto isHead = levels.empty();
+            level.window.allocate (cut.size, level.fft->getScratchSize(), numOutputs);
+            if (forKeepSwap && ! isHead)
+                level.catchUp.allocate (cut.size, level.fft->getScratchSize(), numOutputs);
 
             const auto& fft = *level.fft;
             level.forwardItems = numInputs * fft.getForwardItemCount();
-            const auto isHead = levels.empty();
             level.partitionsPerGroup = isHead ? 1 : cut.count;
             level.binsPerItem = cut.size;
             while (! isHead && level.binsPerItem > 128 && level.binsPerItem * cut.count * numOutputs > productItemCost)
@@ -104,7 +124,7 @@ struct AmbixConvolver::State
                 level.itemEnds.push_back (total += (double) level.binsPerItem * level.partitionsPerGroup * numOutputs);
             for (int i = 0; i < level.inverseItems; ++i)
                 level.itemEnds.push_back (total += fft.inverseItemCost (i % fft.getInverseItemCount()));
-            level.itemsDone = levels.empty() ? 0 : level.itemCount(); // the head: no sums ahead yet
+            level.itemsDone = isHead ? 0 : level.itemCount(); // the head: no sums ahead yet
             levels.push_back (std::move (level));
         }
         // Input: a window's pair of blocks and the block arriving meanwhile, of the longest level,
@@ -149,7 +169,7 @@ AmbixConvolver::AmbixConvolver (Operation operationToServe)
         PartitionFft::forSize (size);
 
     active.spectra = defaultSpectra();
-    active.state = std::make_unique<State> (*active.spectra, numInputs, numOutputs);
+    active.state = std::make_unique<State> (*active.spectra, numInputs, numOutputs, false);
     for (int c = 0; c < numChannels; ++c)
         active.spectrumChannel[(size_t) c] = c;
 }
@@ -173,7 +193,7 @@ bool AmbixConvolver::loadSpectra (std::shared_ptr<const ResponseSpectra> spectra
     }
 
     pending.state.reset(); // what the audio thread gave up, or the withdrawn request's history
-    pending.state = std::make_unique<State> (*spectra, numInputs, numOutputs);
+    pending.state = std::make_unique<State> (*spectra, numInputs, numOutputs, swap == Swap::keep);
     for (int c = 0; c < numChannels; ++c)
         pending.spectrumChannel[(size_t) c] = everyChannelFromFirst ? 0 : std::min (c, spectra->getNumChannels() - 1);
     pending.spectra = std::move (spectra);
@@ -216,7 +236,8 @@ void AmbixConvolver::process (Operation requested, const float* const* input, fl
     if (n <= 0 || requested != operation)
         return;
 
-    finishSwap();
+    if (claim == Claim::none)
+        claimPublished();
     const auto used = std::clamp (channelCount, 0, numChannels);
     int position = 0;
     while (position < n)
@@ -235,13 +256,14 @@ void AmbixConvolver::process (Operation requested, const float* const* input, fl
         fillCount += take;
         if (fillCount == partitionSize)
         {
-            completePartition (position == n);
+            completePartition();
             fillCount = 0;
         }
         else
         {
             advanceHead (*active.state);
-            advanceLevels (*active.state, completedPartitions * partitionSize + fillCount);
+            advanceLevels (*active.state, samplesTaken());
+            advancePreparation (samplesTaken());
         }
     }
 
@@ -274,7 +296,7 @@ void AmbixConvolver::feedPartition (State& state, std::int64_t partition) noexce
     runItems (state, 0, partition, 0, head.forwardItems, partition * partitionSize);
 }
 
-void AmbixConvolver::completePartition (bool endsCallback) noexcept
+void AmbixConvolver::completePartition() noexcept
 {
     const auto partition = completedPartitions;
     const auto samples = (partition + 1) * partitionSize;
@@ -285,56 +307,19 @@ void AmbixConvolver::completePartition (bool endsCallback) noexcept
     // Windows ending here are completed (their first output plays from this partition on), and
     // the next block's window starts.
     advanceLevels (state, samples);
-    for (size_t k = 1; k < state.levels.size(); ++k)
-    {
-        auto& level = state.levels[k];
-        if (samples % level.cut.size != 0)
-            continue;
-        level.windowBlock = samples / level.cut.size - 1;
-        level.itemsDone = 0;
-    }
+    advancePreparation (samples);
+    startPeriods (state, samples);
+    if (claim == Claim::keep)
+        startPeriods (*pending.state, samples);
     finishHead (state, partition, playFrom);
-
-    const auto claimed = claimRequest();
-    if (claimed == 0)
-    {
-        emitPartition (partition, nullptr, reserveRingPartition());
-        completedPartitions = partition + 1;
-        return;
-    }
-
-    // The outgoing response's output of this partition, to fade out.
-    for (int o = 0; o < numOutputs; ++o)
-        std::memcpy (fadeScratch.data() + (size_t) o * partitionSize,
-                     state.output.data() + (size_t) (o * state.outputSize + (playFrom & (state.outputSize - 1))),
-                     partitionSize * sizeof (float));
-
     completedPartitions = partition + 1;
-    if (keepsHistory (claimed))
-    {
-        exchangeSpectra();
-        takePending();
-        recomputeQueued (partition, partition + 1, samples);
-        // The windows playing are first heard in the next callback, when the callback ends with
-        // this partition: half of their work now, the rest when the next callback starts.
-        swapPartition = partition;
-        swapWritePosition = reserveRingPartition();
-        swapFinishing = true;
-        if (endsCallback)
-            runRecompute (0.5 * recomputeCost());
-        else
-            finishSwap();
-        return;
-    }
 
-    // The new response hears the input from this partition on.
-    exchangeAll();
-    auto& fresh = *active.state;
-    startWindows (fresh, samples, true);
-    feedPartition (fresh, partition);
-    finishHead (fresh, partition, playFrom);
-    takePending();
-    emitPartition (partition, fadeScratch.data(), reserveRingPartition());
+    if (claim == Claim::keep && samples >= swapAt)
+        serveKeep (partition);
+    else if (claim == Claim::reset)
+        serveReset (partition);
+    else
+        emitPartition (partition, nullptr, reserveRingPartition());
 }
 
 int AmbixConvolver::reserveRingPartition() noexcept
@@ -346,44 +331,37 @@ int AmbixConvolver::reserveRingPartition() noexcept
     return at;
 }
 
-double AmbixConvolver::recomputeCost() const noexcept
+void AmbixConvolver::keepFadingOut (std::int64_t partition) noexcept
 {
-    double cost = 0.0;
-    for (const auto& level : active.state->levels)
-        if (level.recomputeBlock >= 0)
-            cost += level.itemEnds.back() - level.itemEnds[(size_t) level.recomputeItem - 1];
-    return cost;
+    const auto& state = *active.state;
+    const auto at = (partition * partitionSize) & (state.outputSize - 1);
+    for (int o = 0; o < numOutputs; ++o)
+        std::memcpy (fadeScratch.data() + (size_t) o * partitionSize, state.output.data() + (size_t) (o * state.outputSize + at),
+                     partitionSize * sizeof (float));
 }
 
-void AmbixConvolver::runRecompute (double budget) noexcept
+void AmbixConvolver::serveKeep (std::int64_t partition) noexcept
 {
-    auto& state = *active.state;
-    const auto clipFrom = recomputeClipFrom;
-    for (size_t k = 1; k < state.levels.size() && budget > 0.0; ++k)
-    {
-        auto& level = state.levels[k];
-        for (; level.recomputeBlock >= 0 && level.recomputeItem < level.itemCount() && budget > 0.0; ++level.recomputeItem)
-        {
-            budget -= level.itemEnds[(size_t) level.recomputeItem] - level.itemEnds[(size_t) level.recomputeItem - 1];
-            runItem (state, (int) k, level.recomputeBlock, level.recomputeItem, clipFrom);
-        }
-    }
+    keepFadingOut (partition);
+    exchangePrepared();
+    finishHead (*active.state, partition, partition * partitionSize);
+    claim = Claim::none;
+    takePending();
+    emitPartition (partition, fadeScratch.data(), reserveRingPartition());
 }
 
-void AmbixConvolver::finishRecompute() noexcept
+void AmbixConvolver::serveReset (std::int64_t partition) noexcept
 {
-    runRecompute (std::numeric_limits<double>::infinity());
-    for (auto& level : active.state->levels)
-        level.recomputeBlock = -1;
-}
-
-void AmbixConvolver::finishSwap() noexcept
-{
-    if (! swapFinishing)
-        return;
-    finishRecompute();
-    emitPartition (swapPartition, fadeScratch.data(), swapWritePosition);
-    swapFinishing = false;
+    keepFadingOut (partition);
+    // The new response hears the input from this partition on.
+    exchangeAll();
+    auto& fresh = *active.state;
+    startWindows (fresh, (partition + 1) * partitionSize, true);
+    feedPartition (fresh, partition);
+    finishHead (fresh, partition, partition * partitionSize);
+    claim = Claim::none;
+    takePending();
+    emitPartition (partition, fadeScratch.data(), reserveRingPartition());
 }
 
 void AmbixConvolver::emitPartition (std::int64_t partition, const float* fadingOut, int ringPosition) noexcept
@@ -432,39 +410,57 @@ void AmbixConvolver::finishHead (State& state, std::int64_t partition, std::int6
     head.itemsDone = 0;
 }
 
+int AmbixConvolver::itemsDueBy (const State& state, int levelIndex, std::int64_t samples) noexcept
+{
+    const auto& level = state.levels[(size_t) levelIndex];
+    const auto count = level.itemCount();
+    const auto windowStart = (level.windowBlock + 1) * level.cut.size;
+    // The window's end completes it (whatever the rounding of the costs).
+    if (samples >= windowStart + level.cut.size)
+        return count;
+    const auto target = (double) (samples - windowStart) / (double) level.cut.size * level.windowCost();
+    auto end = level.itemsDone;
+    while (end < count && level.itemEnds[(size_t) end] <= target)
+        ++end;
+    return end;
+}
+
 void AmbixConvolver::advanceLevels (State& state, std::int64_t samples) noexcept
 {
     const auto playFrom = completedPartitions * partitionSize;
     for (size_t k = 1; k < state.levels.size(); ++k)
     {
         auto& level = state.levels[k];
-        const auto count = level.itemCount();
-        if (level.itemsDone >= count)
+        if (level.itemsDone < level.itemCount())
+            runItems (state, (int) k, level.windowBlock, level.itemsDone, itemsDueBy (state, (int) k, samples), playFrom);
+    }
+}
+
+void AmbixConvolver::startPeriods (State& state, std::int64_t samples) noexcept
+{
+    for (size_t k = 1; k < state.levels.size(); ++k)
+    {
+        auto& level = state.levels[k];
+        if (samples % level.cut.size != 0)
             continue;
-        const auto windowStart = (level.windowBlock + 1) * level.cut.size, windowEnd = windowStart + level.cut.size;
-        const auto restarted = level.rescheduledAt > windowStart;
-        const auto from = restarted ? level.rescheduledAt : windowStart;
-        const auto fromCost = restarted ? level.rescheduledCost : 0.0;
-        // The window's end completes it (whatever the rounding of the costs).
-        auto end = samples >= windowEnd ? count : level.itemsDone;
-        const auto target = fromCost + (double) (samples - from) / (double) (windowEnd - from) * (level.itemEnds.back() - fromCost);
-        while (end < count && level.itemEnds[(size_t) end] <= target)
-            ++end;
-        runItems (state, (int) k, level.windowBlock, level.itemsDone, end, playFrom);
+        level.windowBlock = samples / level.cut.size - 1;
+        level.itemsDone = 0;
     }
 }
 
 void AmbixConvolver::runItems (State& state, int level, std::int64_t block, int first, int end, std::int64_t clipFrom) noexcept
 {
+    auto& memory = state.levels[(size_t) level].window;
     for (int item = first; item < end; ++item)
-        runItem (state, level, block, item, clipFrom);
+        runItem (active, state, state, memory, level, block, item, clipFrom);
     if (level > 0)
         state.levels[(size_t) level].itemsDone = std::max (state.levels[(size_t) level].itemsDone, end);
 }
 
-void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, int item, std::int64_t clipFrom) noexcept
+void AmbixConvolver::runItem (const Slot& response, State& history, State& target, Window& memory, int levelIndex,
+                              std::int64_t block, int item, std::int64_t clipFrom) noexcept
 {
-    auto& level = state.levels[(size_t) levelIndex];
+    auto& level = history.levels[(size_t) levelIndex];
     const auto size = level.cut.size;
     const auto& fft = *level.fft;
 
@@ -472,11 +468,11 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
     {
         // The pair (block - 1, block).
         const auto input = item / fft.getForwardItemCount();
-        const auto* samples = state.input.data() + (size_t) input * (size_t) state.inputSize;
-        const auto mask = state.inputSize - 1;
+        const auto* samples = history.input.data() + (size_t) input * (size_t) history.inputSize;
+        const auto mask = history.inputSize - 1;
         auto* x = level.spectrum (input, block);
         fft.forwardItem (item % fft.getForwardItemCount(), samples + (((block - 1) * size) & mask),
-                         samples + ((block * size) & mask), level.work.data(), level.scratch.data(), x, x + size);
+                         samples + ((block * size) & mask), memory.work.data(), memory.scratch.data(), x, x + size);
         return;
     }
     item -= level.forwardItems;
@@ -496,8 +492,8 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
             for (int o = 0; o < numOutputs; ++o)
             {
                 const auto* x = level.spectrum (inputIndexForOutput (o), block - j);
-                const auto* h = active.spectra->partition (active.spectrumChannel[(size_t) outputChannel (o)], levelIndex, j);
-                auto* a = level.products.data() + (size_t) o * 2 * (size_t) size;
+                const auto* h = response.spectra->partition (response.spectrumChannel[(size_t) outputChannel (o)], levelIndex, j);
+                auto* a = memory.products.data() + (size_t) o * 2 * (size_t) size;
                 auto k = first;
                 if (k == 0)
                 {
@@ -514,11 +510,11 @@ void AmbixConvolver::runItem (State& state, int levelIndex, std::int64_t block, 
     item -= level.productItems;
 
     const auto o = item / fft.getInverseItemCount();
-    const auto* re = level.products.data() + (size_t) o * 2 * (size_t) size;
-    const PartitionFft::Destination destination { state.output.data() + (size_t) (o * state.outputSize), state.outputSize - 1,
+    const auto* re = memory.products.data() + (size_t) o * 2 * (size_t) size;
+    const PartitionFft::Destination destination { target.output.data() + (size_t) (o * target.outputSize), target.outputSize - 1,
                                                   block * size + level.cut.start, clipFrom, 0.5f / (float) size };
-    fft.inverseItem (item % fft.getInverseItemCount(), re, re + size, level.spread.data(), level.work.data(),
-                     level.scratch.data(), destination);
+    fft.inverseItem (item % fft.getInverseItemCount(), re, re + size, memory.spread.data(), memory.work.data(),
+                     memory.scratch.data(), destination);
 }
 
 void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool startsFresh) noexcept
@@ -533,60 +529,148 @@ void AmbixConvolver::startWindows (State& state, std::int64_t samples, bool star
     }
 }
 
-void AmbixConvolver::recomputeQueued (std::int64_t firstUnplayed, std::int64_t completed, std::int64_t samples) noexcept
+//==============================================================================
+void AmbixConvolver::startPreparation (std::int64_t from, std::int64_t swapAtSample) noexcept
 {
-    auto& state = *active.state;
-    const auto clipFrom = firstUnplayed * partitionSize;
-    recomputeClipFrom = clipFrom;
-    for (size_t k = 1; k < state.levels.size(); ++k)
+    claim = Claim::keep;
+    preparedFrom = from;
+    swapAt = swapAtSample;
+    catchUpCost = 0.0;
+    catchUpDone = 0.0;
+    const auto& kept = *active.state;
+    auto& prepared = *pending.state;
+    for (size_t k = 1; k < prepared.levels.size(); ++k)
     {
-        auto& level = state.levels[k];
-        if (level.windowBlock < 0)
+        auto& level = prepared.levels[k];
+        const auto& source = kept.levels[k];
+        // The window in progress began before: computed again below where it is heard after the swap.
+        level.windowBlock = source.windowBlock;
+        level.itemsDone = level.itemCount();
+        // The window playing and the one in progress, each where its L samples of output (from
+        // (block + 2) L - 512 on) reach past the swap partition's start, swapAt - 512.
+        level.catchUpEnd = source.windowBlock + 1;
+        level.catchUpBlock = std::max<std::int64_t> (0, source.windowBlock - 1);
+        while (level.catchUpBlock < level.catchUpEnd && (level.catchUpBlock + 3) * level.cut.size <= swapAt)
+            ++level.catchUpBlock;
+        level.catchUpItem = 0;
+        if (level.catchUpBlock >= level.catchUpEnd)
             continue;
-        // The transform in progress first (the working memory is the level's); the window playing
-        // (its L samples cover the first unplayed one) is left to runRecompute, before any other
-        // item of the level runs.
-        runItems (state, (int) k, level.windowBlock, std::min (level.itemsDone, level.forwardItems), level.forwardItems,
-                  clipFrom);
-        level.recomputeBlock = level.windowBlock - 1;
-        level.recomputeItem = level.forwardItems;
-        // The window in progress plays only after its period: its sums start again with the new
-        // spectra, spread over the rest of the period.
-        level.itemsDone = level.forwardItems;
-        level.rescheduledAt = samples;
-        level.rescheduledCost = level.itemEnds[(size_t) level.forwardItems - 1];
+        catchUpCost += (double) (level.catchUpEnd - level.catchUpBlock) * (level.windowCost() - level.forwardCost());
+        if (source.itemsDone < source.forwardItems) // the transform in progress, which the window waits for
+            catchUpCost += source.forwardCost() - (source.itemsDone > 0 ? source.itemEnds[(size_t) source.itemsDone - 1] : 0.0);
     }
-    auto& head = state.levels.front();
-    for (auto partition = firstUnplayed; partition < completed; ++partition)
+}
+
+void AmbixConvolver::advancePreparation (std::int64_t samples) noexcept
+{
+    if (claim != Claim::keep)
+        return;
+    auto& kept = *active.state;
+    auto& prepared = *pending.state;
+    const auto clipFrom = swapAt - partitionSize;
+    for (size_t k = 1; k < prepared.levels.size(); ++k)
     {
-        head.itemsDone = 0;
-        finishHead (state, partition, clipFrom);
+        auto& level = prepared.levels[k];
+        // The input's transforms are the kept history's: the window's products wait for them.
+        if (level.itemsDone < level.forwardItems)
+            level.itemsDone = std::min (kept.levels[k].itemsDone, level.forwardItems);
+        if (level.itemsDone < level.forwardItems)
+            continue;
+        const auto end = itemsDueBy (prepared, (int) k, samples);
+        for (auto item = level.itemsDone; item < end; ++item)
+            runItem (pending, kept, prepared, level.window, (int) k, level.windowBlock, item, clipFrom);
+        level.itemsDone = std::max (level.itemsDone, end);
     }
-    head.itemsDone = 0; // the sums ahead for the partition in progress start again with the new spectra
+    const auto due = (double) (samples - preparedFrom) / (double) (swapAt - preparedFrom) * catchUpCost;
+    runCatchUp (samples >= swapAt ? std::numeric_limits<double>::infinity() : due - catchUpDone);
+}
+
+void AmbixConvolver::runCatchUp (double budget) noexcept
+{
+    auto& kept = *active.state;
+    auto& prepared = *pending.state;
+    const auto clipFrom = swapAt - partitionSize;
+    for (size_t k = 1; k < prepared.levels.size() && budget > 0.0; ++k)
+    {
+        auto& level = prepared.levels[k];
+        auto& source = kept.levels[k];
+        while (level.catchUpBlock < level.catchUpEnd && budget > 0.0)
+        {
+            const auto item = level.catchUpItem < level.forwardItems ? source.itemsDone : level.catchUpItem;
+            if (level.catchUpItem < level.forwardItems)
+            {
+                // The block's transform, while it is the kept response's window in progress: its next item.
+                if (source.windowBlock != level.catchUpBlock || item >= source.forwardItems)
+                {
+                    level.catchUpItem = level.forwardItems;
+                    continue;
+                }
+                runItems (kept, (int) k, source.windowBlock, item, item + 1, completedPartitions * partitionSize);
+                level.catchUpItem = item + 1;
+            }
+            else
+            {
+                runItem (pending, kept, prepared, level.catchUp, (int) k, level.catchUpBlock, item, clipFrom);
+                if (++level.catchUpItem == level.itemCount())
+                {
+                    ++level.catchUpBlock;
+                    level.catchUpItem = 0;
+                }
+            }
+            const auto cost = level.itemEnds[(size_t) item] - (item > 0 ? level.itemEnds[(size_t) item - 1] : 0.0);
+            budget -= cost;
+            catchUpDone += cost;
+        }
+    }
+}
+
+void AmbixConvolver::exchangePrepared() noexcept
+{
+    auto& kept = *active.state;
+    auto& prepared = *pending.state;
+    prepared.input.swap (kept.input);
+    for (size_t k = 0; k < kept.levels.size(); ++k)
+    {
+        auto& from = kept.levels[k];
+        auto& to = prepared.levels[k];
+        to.history.swap (from.history);
+        // A transform in progress continues in its working memory (the prepared window has not
+        // begun its products then).
+        if (k > 0 && to.itemsDone < to.forwardItems)
+        {
+            to.window.work.swap (from.window.work);
+            to.window.scratch.swap (from.window.scratch);
+        }
+        // The catching up's memory leaves with the outgoing set, which the loader frees.
+        to.catchUp.swap (from.catchUp);
+    }
+    exchangeAll();
 }
 
 //==============================================================================
+void AmbixConvolver::claimPublished() noexcept
+{
+    const auto claimed = claimRequest();
+    if (claimed == 0)
+        return;
+    // Only a response of the same cut can continue the history.
+    if (claimed == static_cast<int> (Swap::keep) && pending.spectra->hasPlanOf (*active.spectra))
+    {
+        const auto from = samplesTaken();
+        startPreparation (from, (from + keepSwapDelay + partitionSize - 1) / partitionSize * partitionSize);
+    }
+    else
+    {
+        claim = Claim::reset;
+    }
+}
+
 int AmbixConvolver::claimRequest() noexcept
 {
     auto published = request.load (std::memory_order_acquire);
     if (published == requestFree || ! request.compare_exchange_strong (published, requestTaking, std::memory_order_acq_rel))
         return 0; // nothing published, or the loader withdrew it first
     return published;
-}
-
-bool AmbixConvolver::keepsHistory (int claimed) const noexcept
-{
-    // Only a response of the same cut can continue the history.
-    return claimed == static_cast<int> (Swap::keep) && pending.spectra->hasPlanOf (*active.spectra);
-}
-
-void AmbixConvolver::exchangeSpectra() noexcept
-{
-    // The new spectra with the kept history, and a cleared output to compute the queued output
-    // into; the old output goes to the loader with the old spectra.
-    active.spectra.swap (pending.spectra);
-    std::swap (active.spectrumChannel, pending.spectrumChannel);
-    active.state->output.swap (pending.state->output);
 }
 
 void AmbixConvolver::exchangeAll() noexcept
@@ -598,23 +682,31 @@ void AmbixConvolver::exchangeAll() noexcept
 
 void AmbixConvolver::takeRequestNow() noexcept
 {
-    finishSwap();
-    const auto claimed = claimRequest();
-    if (claimed == 0)
-        return;
+    const auto wasPreparing = claim == Claim::keep;
+    if (claim == Claim::none)
+        claimPublished();
 
-    if (keepsHistory (claimed))
-    {
-        exchangeSpectra();
-        recomputeQueued (completedPartitions, completedPartitions, completedPartitions * partitionSize + fillCount);
-        finishRecompute();
-    }
-    else
+    if (claim == Claim::reset)
     {
         exchangeAll();
         startWindows (*active.state, completedPartitions * partitionSize, false);
         std::fill (ring.begin(), ring.end(), 0.0f);
     }
+    else if (claim == Claim::keep)
+    {
+        // Every window heard from the partition in progress on, computed with the new spectra now.
+        auto& prepared = *pending.state;
+        if (wasPreparing)
+            std::fill (prepared.output.begin(), prepared.output.end(), 0.0f);
+        startPreparation (samplesTaken(), (completedPartitions + 1) * partitionSize);
+        runCatchUp (std::numeric_limits<double>::infinity());
+        exchangePrepared();
+    }
+    else
+    {
+        return;
+    }
+    claim = Claim::none;
     takePending();
 }
 

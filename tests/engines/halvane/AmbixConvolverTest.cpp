@@ -26,6 +26,17 @@ using Channels = std::vector<std::vector<float>>; // [channel][sample]
 constexpr int block = AmbixConvolver::partitionSize;
 constexpr int latency = AmbixConvolver::latency;
 
+// Where a swap lands, by the engine's contract: a request raised before the callback that starts
+// at input sample `requestAt` is claimed there; a reset swap is served at the first partition
+// completed after the claim, a keep swap at the first partition completed at least 8192 samples
+// after it. The result is the swap partition's start T (convolution time), where the crossfade
+// begins.
+int swapStartFor (bool keep, int requestAt)
+{
+    const auto completedAt = keep ? (requestAt + 8192 + block - 1) / block * block : requestAt / block * block + block;
+    return completedAt - block;
+}
+
 std::vector<float> noise (int length, std::uint32_t seed, double decaySamples = 0.0)
 {
     std::vector<float> samples ((size_t) length);
@@ -416,8 +427,13 @@ TEST_P (HalvaneConvolverWithdrawnRequest, TheLastResponseIsTakenAndAResetStaysAR
     const auto before = noiseChannels (length, 81), first = noiseChannels (length, 83), last = noiseChannels (length, 87);
     auto engine = engineWith (before, Operation::fromW);
 
-    Channels input (4, std::vector<float> ((size_t) 8 * block, 0.0f));
-    input[0][0] = 1.0f;
+    // An impulse one partition before the swap partition, whose reverberation the history carries
+    // across a keep swap; from T + 512 on only the new response plays: the impulse through it when
+    // the history was kept, silence when it was cleared.
+    const auto swapStart = swapStartFor (param.historyKept, block);
+    const auto impulseAt = std::max (0, swapStart - block);
+    Channels input (4, std::vector<float> ((size_t) (swapStart + 8 * block), 0.0f));
+    input[0][(size_t) impulseAt] = 1.0f;
     const auto output = run (*engine, Operation::fromW, input, block, 4, [&] (int start) {
         if (start != block)
             return;
@@ -427,13 +443,10 @@ TEST_P (HalvaneConvolverWithdrawnRequest, TheLastResponseIsTakenAndAResetStaysAR
     });
     EXPECT_FALSE (engine->isRequestOutstanding());
 
-    // The swap is served at partition 1 (output 1024 ... 1535 crossfades); from output 1536 on
-    // only the new response plays: the impulse's reverberation through it when the history was
-    // kept, silence when it was cleared.
     for (int c = 0; c < 4; ++c)
-        for (int t = 3 * block; t < 8 * block; ++t)
+        for (int t = swapStart + block + latency; t < (int) input[0].size(); ++t)
         {
-            const auto responseIndex = t - latency;
+            const auto responseIndex = t - latency - impulseAt;
             const auto expected = param.historyKept && responseIndex < length ? last[(size_t) c][(size_t) responseIndex] : 0.0f;
             ASSERT_NEAR (output[(size_t) c][(size_t) t], expected, 1.0e-6) << "channel " << c << " sample " << t;
         }
@@ -586,7 +599,7 @@ class HalvaneConvolverSwap : public ::testing::TestWithParam<SwapCase>
 TEST_P (HalvaneConvolverSwap, FollowsTheCrossfadeFormulas)
 {
     const auto [keep, operation, blockSize, requestAt] = GetParam();
-    constexpr int partitions = 14;
+    constexpr int partitions = 34; // a keep swap lands 16 to 17 partitions after its request
     const auto before = noiseChannels (3000, 61, 900.0);                        // 6 partitions
     const auto after = noiseChannels (keep ? 3000 : 2200, 67, 500.0);           // keep: same count
     const auto input = noiseChannels (partitions * block, 71);
@@ -601,7 +614,7 @@ TEST_P (HalvaneConvolverSwap, FollowsTheCrossfadeFormulas)
         }
     });
     ASSERT_GE (requestedAt, 0);
-    const auto swapStart = requestedAt / block * block; // the first partition completed after the request
+    const auto swapStart = swapStartFor (keep, requestedAt);
 
     for (int c = firstProduced (operation); c < 4; ++c)
     {
@@ -620,16 +633,21 @@ INSTANTIATE_TEST_SUITE_P (Kinds, HalvaneConvolverSwap,
                                              SwapCase { true, Operation::fromW, 512, 4 * block },
                                              SwapCase { true, Operation::perChannel, 100, 5 * block + 300 },
                                              SwapCase { false, Operation::fromW, 8192, 0 },
-                                             SwapCase { true, Operation::fromW, 1, 7 * block + 1 }),
+                                             SwapCase { true, Operation::fromW, 1, 7 * block + 1 },
+                                             SwapCase { true, Operation::fromW, 64, 3 * block + 448 },
+                                             SwapCase { true, Operation::perChannel, 8192, 0 }),
                           [] (const auto& info) {
                               return std::string (info.param.keep ? "Keep_" : "Reset_")
                                    + (info.param.operation == Operation::fromW ? "FromW_" : "PerChannel_")
                                    + std::to_string (info.param.blockSize);
                           });
 // Swaps landing on and inside the long partitions' periods: the outputs computed ahead with the old
-// response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas;
-// late in a period (the swap 512 samples before the period's end, the engine being one partition
-// ahead of the input here), most of the window in progress was summed with the old response.
+// response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas. The
+// engine runs 512 samples ahead of the input here (engineWith), so its 32768-sample periods start
+// at input sample 32768 k - 512. Keep swaps claimed just after a period starts (its input transform
+// in progress), mid-period, so as to land on a period's end (122368), 64 samples before a period's
+// end (the next window then starts while the swap is prepared), inside a partition at block 1, and
+// with 8192-sample blocks; 512 before the end, the engine being one partition ahead.
 struct LongSwapCase
 {
     bool keep;
@@ -666,7 +684,7 @@ TEST_P (HalvaneConvolverLongSwap, FollowsTheCrossfadeFormulas)
         }
     });
     ASSERT_GE (requestedAt, 0);
-    const auto swapStart = requestedAt / block * block;
+    const auto swapStart = swapStartFor (keep, requestedAt);
 
     for (int c = firstProduced (operation); c < 4; ++c)
     {
@@ -685,7 +703,13 @@ INSTANTIATE_TEST_SUITE_P (Positions, HalvaneConvolverLongSwap,
                                              LongSwapCase { true, Operation::perChannel, 700, 91112 },
                                              LongSwapCase { false, Operation::perChannel, 64, 91112 },
                                              LongSwapCase { true, Operation::fromW, 512, 131072 - 512 },
-                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 1536 }),
+                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 1536 },
+                                             LongSwapCase { true, Operation::fromW, 64, 98304 - 512 + 64 },
+                                             LongSwapCase { true, Operation::fromW, 512, 110080 },
+                                             LongSwapCase { true, Operation::perChannel, 512, 122368 },
+                                             LongSwapCase { true, Operation::fromW, 64, 131072 - 576 },
+                                             LongSwapCase { true, Operation::fromW, 1, 65536 + 301 },
+                                             LongSwapCase { true, Operation::perChannel, 8192, 65536 }),
                           [] (const auto& info) {
                               return std::string (info.param.keep ? "Keep_" : "Reset_") + std::to_string (info.param.requestAt) + "_Block"
                                    + std::to_string (info.param.blockSize);
