@@ -460,12 +460,14 @@ INSTANTIATE_TEST_SUITE_P (Requests, HalvaneConvolverWithdrawnRequest,
 
 //==============================================================================
 // takeRequestNow, for the first block of a (re)started stream: no crossfade. Noise runs through
-// the old response for 3.5 partitions, then the new response is taken at once.
+// the old response for 24.5 partitions, then the new response is taken at once (requested then, or
+// claimed 10.5 partitions before and being prepared as a keep swap, one of its new windows done).
 struct TakeNowCase
 {
     const char* name;
     bool requested;
     Swap swap;
+    int requestBefore; // samples before the take (a keep swap then being prepared)
 };
 
 void PrintTo (const TakeNowCase& take, std::ostream* stream) { *stream << take.name; }
@@ -477,18 +479,20 @@ class HalvaneConvolverTakeNow : public ::testing::TestWithParam<TakeNowCase>
 TEST_P (HalvaneConvolverTakeNow, HearsOnlyTheNewResponseFromThenOn)
 {
     const auto& param = GetParam();
-    constexpr int length = 3 * block, inputLength = 10 * block, takeAt = 3 * block + block / 2;
-    const auto before = noiseChannels (length, 91, 600.0), after = noiseChannels (length, 93, 600.0);
+    // The response reaches the 4096-sample level, whose windows playing and in progress at the take
+    // (the engine being 512 samples ahead: input 12544 is its sample 13056) are computed again.
+    constexpr int length = 12000, inputLength = 32 * block, takePartition = 24, takeAt = takePartition * block + block / 2;
+    const auto before = noiseChannels (length, 91, 6000.0), after = noiseChannels (length, 93, 6000.0);
     const auto input = noiseChannels (inputLength, 95);
     auto engine = engineWith (before, Operation::fromW);
 
     const auto output = run (*engine, Operation::fromW, input, block / 2, 4, [&] (int start) {
-        if (start != takeAt)
-            return;
-        if (param.requested)
+        if (param.requested && start == takeAt - param.requestBefore)
         {
             ASSERT_TRUE (engine->loadResponse (pointers (after).data(), length, param.swap));
         }
+        if (start != takeAt)
+            return;
         engine->takeRequestNow();
         EXPECT_FALSE (engine->isRequestOutstanding());
     });
@@ -497,7 +501,7 @@ TEST_P (HalvaneConvolverTakeNow, HearsOnlyTheNewResponseFromThenOn)
     // of the partition in progress, whose partial input the engine keeps) with each response.
     auto heardInput = input[0];
     if (param.requested && param.swap == Swap::reset)
-        std::fill (heardInput.begin(), heardInput.begin() + 3 * block, 0.0f);
+        std::fill (heardInput.begin(), heardInput.begin() + takePartition * block, 0.0f);
     for (int c = 0; c < 4; ++c)
     {
         const auto oldOutput = convolve (input[0], before[(size_t) c], inputLength - latency);
@@ -508,18 +512,19 @@ TEST_P (HalvaneConvolverTakeNow, HearsOnlyTheNewResponseFromThenOn)
             double expected = oldOutput[(size_t) (t - latency)]; // up to the take
             if (t >= takeAt && param.requested && param.swap == Swap::reset)
                 expected = newOutput[(size_t) (t - latency)]; // the queued old output is dropped
-            else if (t >= 5 * block)
-                expected = newOutput[(size_t) (t - latency)]; // partitions 3 and later only
-            else if (t >= 4 * block)
-                continue; // partition 3's new head beside partition 2's old tail
+            else if (t >= (takePartition + 2) * block)
+                expected = newOutput[(size_t) (t - latency)]; // the partitions after the take's only
+            else if (t >= (takePartition + 1) * block)
+                continue; // the take's partition beside the partition before it
             ASSERT_NEAR (output[(size_t) c][(size_t) t], expected, tolerance) << "channel " << c << " sample " << t;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (Requests, HalvaneConvolverTakeNow,
-                          ::testing::Values (TakeNowCase { "Reset", true, Swap::reset }, TakeNowCase { "Keep", true, Swap::keep },
-                                             TakeNowCase { "NothingRequested", false, Swap::reset }),
+                          ::testing::Values (TakeNowCase { "Reset", true, Swap::reset, 0 }, TakeNowCase { "Keep", true, Swap::keep, 0 },
+                                             TakeNowCase { "KeepBeingPrepared", true, Swap::keep, 21 * block / 2 },
+                                             TakeNowCase { "NothingRequested", false, Swap::reset, 0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HalvaneConvolver, ASilentResponseGivesSilenceAfterTheCrossfade)
@@ -714,6 +719,76 @@ INSTANTIATE_TEST_SUITE_P (Positions, HalvaneConvolverLongSwap,
                               return std::string (info.param.keep ? "Keep_" : "Reset_") + std::to_string (info.param.requestAt) + "_Block"
                                    + std::to_string (info.param.blockSize);
                           });
+
+//==============================================================================
+// A request made while a keep swap is being prepared is refused (the caller tries again, as the
+// processor's timer does) and served after it: the callback after the keep swap's partition takes
+// it, and both crossfades follow the formulas in turn.
+struct QueuedRequestCase
+{
+    const char* name;
+    Swap second;
+};
+
+void PrintTo (const QueuedRequestCase& queued, std::ostream* stream) { *stream << queued.name; }
+
+class HalvaneConvolverQueuedRequest : public ::testing::TestWithParam<QueuedRequestCase>
+{
+};
+
+TEST_P (HalvaneConvolverQueuedRequest, IsServedAfterTheKeepSwapBeingPrepared)
+{
+    const auto secondKeeps = GetParam().second == Swap::keep;
+    constexpr int firstAt = 2 * block;
+    const auto before = noiseChannels (3000, 61, 900.0), first = noiseChannels (3000, 63, 700.0);
+    const auto last = noiseChannels (secondKeeps ? 3000 : 2200, 65, 500.0);
+    const auto input = noiseChannels (48 * block, 77);
+    auto engine = engineWith (before, Operation::fromW);
+
+    int acceptedAt = -1, refusals = 0;
+    const auto output = run (*engine, Operation::fromW, input, block, 4, [&] (int start) {
+        if (start == firstAt)
+        {
+            ASSERT_TRUE (engine->loadResponse (pointers (first).data(), 3000, Swap::keep));
+        }
+        else if (start > firstAt && acceptedAt < 0)
+        {
+            if (engine->loadResponse (pointers (last).data(), (int) last[0].size(), GetParam().second))
+                acceptedAt = start;
+            else
+                ++refusals;
+        }
+    });
+    const auto firstSwap = swapStartFor (true, firstAt);
+    ASSERT_EQ (acceptedAt, firstSwap + block);
+    EXPECT_EQ (refusals, (firstSwap + block - firstAt) / block - 1);
+    EXPECT_FALSE (engine->isRequestOutstanding());
+    const auto secondSwap = swapStartFor (secondKeeps, acceptedAt);
+
+    const auto length = (int) input[0].size() - latency;
+    for (int c = 0; c < 4; ++c)
+    {
+        auto expected = crossfadeModel (input[0], before[(size_t) c], first[(size_t) c], true, firstSwap, length);
+        auto heard = input[0];
+        if (! secondKeeps)
+            std::fill (heard.begin(), heard.begin() + secondSwap, 0.0f);
+        const auto lastOutput = convolve (heard, last[(size_t) c], length);
+        for (int t = 0; t < length; ++t)
+        {
+            const auto w = std::clamp ((t - secondSwap) / 512.0, 0.0, 1.0);
+            expected[(size_t) t] = (1.0 - w) * expected[(size_t) t] + w * lastOutput[(size_t) t];
+        }
+        const auto tolerance = 1.0e-5 * peakOf (expected);
+        for (int t = latency; t < (int) input[0].size(); ++t)
+            ASSERT_NEAR (output[(size_t) c][(size_t) t], expected[(size_t) (t - latency)], tolerance)
+                << "channel " << c << " sample " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Requests, HalvaneConvolverQueuedRequest,
+                          ::testing::Values (QueuedRequestCase { "KeepThenKeep", Swap::keep },
+                                             QueuedRequestCase { "KeepThenReset", Swap::reset }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 std::size_t residentBytes()
