@@ -6,7 +6,8 @@
 // blocks; zita's figure is the better of its plain and its FFTW-measured vector configuration, both
 // with partitions from 512 to 8192 samples. Then the cost of single callbacks at 64 and 512
 // samples (the calling thread's CPU time, which other processes' load leaves out): worst and 99.9th
-// percentile beside mean, and the worst beside the mean in a run with a keep swap.
+// percentile beside mean; in a run with a keep swap, the worst and the mean of the callbacks from
+// its claim to its swap beside the mean.
 
 #include "AmbixConvolver.h"
 #include "Bench.h"
@@ -150,11 +151,18 @@ CallbackCosts callbackCosts (const Channels& response, int blockSize)
 }
 
 // Thread CPU time of the callbacks of four seconds of audio with a keep swap (the response at half
-// its level, as a reshaped decay of the same length) raised after two: the worst one, and the mean
-// of those in the last second.
-CallbackCosts keepSwapCosts (const Channels& response, int blockSize)
+// its level, as a reshaped decay of the same length) raised at input sample requestAt (about two
+// seconds in): the worst and the mean of the callbacks from its claim to its swap (up to the callback
+// after the swap partition), and the mean of those in the last second.
+struct KeepSwapCosts
 {
-    constexpr int seconds = 4, swapAt = 2 * kRate;
+    double mean, preparationWorst, preparationMean; // seconds
+    int preparationCallbacks;
+};
+
+KeepSwapCosts keepSwapCosts (const Channels& response, int blockSize, int requestAt)
+{
+    constexpr int seconds = 4;
     const auto input = makeInput (seconds);
     Engines engines (response);
     engines.blockSize = blockSize;
@@ -169,27 +177,36 @@ CallbackCosts keepSwapCosts (const Channels& response, int blockSize)
     const auto omniSpectra = length <= kPerChannelLength ? spectra
                                                          : std::make_shared<const ResponseSpectra> (omni, 1, kPerChannelLength);
 
-    double total = 0.0, worst = 0.0;
-    int count = 0;
+    KeepSwapCosts costs {};
+    double total = 0.0, preparationTotal = 0.0;
+    int count = 0, claimedAt = -1;
     for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
     {
-        if (start <= swapAt && swapAt < start + blockSize)
+        if (claimedAt < 0 && start >= requestAt)
         {
             engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
             engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
+            claimedAt = start;
         }
         const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
         const auto before = threadCpuSeconds();
         engines.process (in, false);
         const auto cost = threadCpuSeconds() - before;
-        worst = std::max (worst, cost);
-        if (start > swapAt + kRate)
+        if (claimedAt >= 0 && start < claimedAt + AmbixConvolver::keepSwapDelay + AmbixConvolver::partitionSize + blockSize)
+        {
+            costs.preparationWorst = std::max (costs.preparationWorst, cost);
+            preparationTotal += cost;
+            ++costs.preparationCallbacks;
+        }
+        if (start > requestAt + kRate)
         {
             total += cost;
             ++count;
         }
     }
-    return { total / count, worst, 0.0, 0 };
+    costs.mean = total / count;
+    costs.preparationMean = preparationTotal / costs.preparationCallbacks;
+    return costs;
 }
 
 #if HALVANE_BENCH_ZITA
@@ -385,13 +402,19 @@ VELMORA_BENCH (halvaneConvolver)
                      blockSize, costs.mean * 1.0e6, costs.nearWorst * 1.0e6, costs.nearWorst / costs.mean, costs.worst * 1.0e6,
                      costs.worst / costs.mean, costs.overEightTimesMean, 8 * kRate / blockSize);
     }
-    for (const auto blockSize : { 64, 512 })
-    {
-        const auto costs = keepSwapCosts (longest, blockSize);
-        std::printf ("Halvane keep swap, callbacks of %3d samples, 1,024,000-sample response: worst %.1f us (%.2f x the mean "
-                     "callback after it, %.1f us)\n",
-                     blockSize, costs.worst * 1.0e6, costs.worst / costs.mean, costs.mean * 1.0e6);
-    }
+    // Claimed early in a period of the longest partitions (two of its windows computed again) and
+    // late in one (one window).
+    for (const auto requestAt : { 3 * 32768 + 512, 2 * kRate })
+        for (const auto blockSize : { 64, 512 })
+        {
+            const auto costs = keepSwapCosts (longest, blockSize, requestAt);
+            std::printf ("Halvane keep swap at sample %d (%d into a 32768-sample period), callbacks of %3d samples, "
+                         "1,024,000-sample response: its %d callbacks from claim to swap: worst %.1f us (%.2f x the mean "
+                         "callback after it, %.1f us), mean %.1f us (%.2f x)\n",
+                         requestAt, requestAt % 32768, blockSize, costs.preparationCallbacks, costs.preparationWorst * 1.0e6,
+                         costs.preparationWorst / costs.mean, costs.mean * 1.0e6, costs.preparationMean * 1.0e6,
+                         costs.preparationMean / costs.mean);
+        }
 }
 
 #if HALVANE_BENCH_PROCESSOR

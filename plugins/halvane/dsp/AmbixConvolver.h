@@ -47,7 +47,7 @@ public:
     static constexpr int ringSize = maxBlock + 2 * partitionSize; // 9216
     static constexpr int latency = partitionSize;
     // Input samples from a keep swap's claim to the end of its swap partition, at least.
-    static constexpr int keepSwapDelay = 8192;
+    static constexpr int keepSwapDelay = 16384;
 
     enum class Operation
     {

@@ -16,9 +16,11 @@ namespace
     static_assert (sizeof (PartitionFft::Complex) == sizeof (fftwf_complex), "spectra are FFTW's complex values");
 
     // Costs in complex multiply-adds of the products (memory-bound): FFTW's transforms per point
-    // and stage, and the passes that touch each point once (gather, twiddle, split).
+    // and stage, and the passes that touch each point once (gather, twiddle, split, merge, output),
+    // which timing the 32768-point items beside the products showed to cost about five times what
+    // 0.3 assumed (the inverse's merge and output items ran 4 to 7 times longer than their share).
     constexpr double transformCostPerPoint = 0.1;
-    constexpr double passCostPerPoint = 0.3;
+    constexpr double passCostPerPoint = 1.5;
 
     fftwf_complex* asFftw (PartitionFft::Complex* values) noexcept { return reinterpret_cast<fftwf_complex*> (values); }
 

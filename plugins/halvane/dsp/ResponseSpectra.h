@@ -32,11 +32,11 @@ namespace halvane
 // level, because one whole transform of 65536 points took about 200 us of one callback, six times
 // a mean 64-sample callback, where its items take a few microseconds each. Windows are
 // overlap-save (each block transformed with the one before it, the inverse's last L samples kept),
-// so each output sample comes from one window per level: a keep swap redoes only the window
-// playing on each level before the swap's first output is heard (an exact output from its first
-// sample on needs every partition of the new response against the history), half in the callback
-// that completes the swap's partition and half at the start of the next one when the partition
-// ends its callback, and restarts the window in progress over the rest of its period.
+// so each output sample comes from one window per level: a keep swap computes again, with the new
+// spectra against the kept history, only the windows that play from its swap partition on and
+// began before its claim (at most the one playing and the one in progress on a level), spread
+// over the samples between claim and swap (AmbixConvolver), while the windows beginning meanwhile
+// are computed for both responses.
 //
 // A set is immutable once built (on the loader thread) and shared by pointer: both engines of a
 // processor hold the same set where they convolve the same response.

@@ -28,12 +28,12 @@ constexpr int latency = AmbixConvolver::latency;
 
 // Where a swap lands, by the engine's contract: a request raised before the callback that starts
 // at input sample `requestAt` is claimed there; a reset swap is served at the first partition
-// completed after the claim, a keep swap at the first partition completed at least 8192 samples
+// completed after the claim, a keep swap at the first partition completed at least 16384 samples
 // after it. The result is the swap partition's start T (convolution time), where the crossfade
 // begins.
 int swapStartFor (bool keep, int requestAt)
 {
-    const auto completedAt = keep ? (requestAt + 8192 + block - 1) / block * block : requestAt / block * block + block;
+    const auto completedAt = keep ? (requestAt + 16384 + block - 1) / block * block : requestAt / block * block + block;
     return completedAt - block;
 }
 
@@ -460,8 +460,9 @@ INSTANTIATE_TEST_SUITE_P (Requests, HalvaneConvolverWithdrawnRequest,
 
 //==============================================================================
 // takeRequestNow, for the first block of a (re)started stream: no crossfade. Noise runs through
-// the old response for 24.5 partitions, then the new response is taken at once (requested then, or
-// claimed 10.5 partitions before and being prepared as a keep swap, one of its new windows done).
+// the old response for 48.5 partitions, then the new response is taken at once (requested then, or
+// claimed 30.5 partitions before and being prepared as a keep swap, new windows heard after
+// its swap partition already done).
 struct TakeNowCase
 {
     const char* name;
@@ -480,8 +481,8 @@ TEST_P (HalvaneConvolverTakeNow, HearsOnlyTheNewResponseFromThenOn)
 {
     const auto& param = GetParam();
     // The response reaches the 4096-sample level, whose windows playing and in progress at the take
-    // (the engine being 512 samples ahead: input 12544 is its sample 13056) are computed again.
-    constexpr int length = 12000, inputLength = 32 * block, takePartition = 24, takeAt = takePartition * block + block / 2;
+    // (the engine being 512 samples ahead: input 24832 is its sample 25344) are computed again.
+    constexpr int length = 12000, inputLength = 56 * block, takePartition = 48, takeAt = takePartition * block + block / 2;
     const auto before = noiseChannels (length, 91, 6000.0), after = noiseChannels (length, 93, 6000.0);
     const auto input = noiseChannels (inputLength, 95);
     auto engine = engineWith (before, Operation::fromW);
@@ -523,7 +524,7 @@ TEST_P (HalvaneConvolverTakeNow, HearsOnlyTheNewResponseFromThenOn)
 
 INSTANTIATE_TEST_SUITE_P (Requests, HalvaneConvolverTakeNow,
                           ::testing::Values (TakeNowCase { "Reset", true, Swap::reset, 0 }, TakeNowCase { "Keep", true, Swap::keep, 0 },
-                                             TakeNowCase { "KeepBeingPrepared", true, Swap::keep, 21 * block / 2 },
+                                             TakeNowCase { "KeepBeingPrepared", true, Swap::keep, 61 * block / 2 },
                                              TakeNowCase { "NothingRequested", false, Swap::reset, 0 }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
@@ -604,7 +605,7 @@ class HalvaneConvolverSwap : public ::testing::TestWithParam<SwapCase>
 TEST_P (HalvaneConvolverSwap, FollowsTheCrossfadeFormulas)
 {
     const auto [keep, operation, blockSize, requestAt] = GetParam();
-    constexpr int partitions = 34; // a keep swap lands 16 to 17 partitions after its request
+    constexpr int partitions = 50; // a keep swap lands 32 to 33 partitions after its request
     const auto before = noiseChannels (3000, 61, 900.0);                        // 6 partitions
     const auto after = noiseChannels (keep ? 3000 : 2200, 67, 500.0);           // keep: same count
     const auto input = noiseChannels (partitions * block, 71);
@@ -650,7 +651,7 @@ INSTANTIATE_TEST_SUITE_P (Kinds, HalvaneConvolverSwap,
 // response (up to two blocks of 32768 samples) give way to the new one exactly by the formulas. The
 // engine runs 512 samples ahead of the input here (engineWith), so its 32768-sample periods start
 // at input sample 32768 k - 512. Keep swaps claimed just after a period starts (its input transform
-// in progress), mid-period, so as to land on a period's end (122368), 64 samples before a period's
+// in progress), mid-period, so as to land on a period's end (114176), 64 samples before a period's
 // end (the next window then starts while the swap is prepared), inside a partition at block 1, and
 // with 8192-sample blocks; 512 before the end, the engine being one partition ahead.
 struct LongSwapCase
@@ -711,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P (Positions, HalvaneConvolverLongSwap,
                                              LongSwapCase { true, Operation::fromW, 64, 131072 - 1536 },
                                              LongSwapCase { true, Operation::fromW, 64, 98304 - 512 + 64 },
                                              LongSwapCase { true, Operation::fromW, 512, 110080 },
-                                             LongSwapCase { true, Operation::perChannel, 512, 122368 },
+                                             LongSwapCase { true, Operation::perChannel, 512, 114176 },
                                              LongSwapCase { true, Operation::fromW, 64, 131072 - 576 },
                                              LongSwapCase { true, Operation::fromW, 1, 65536 + 301 },
                                              LongSwapCase { true, Operation::perChannel, 8192, 65536 }),
@@ -742,7 +743,7 @@ TEST_P (HalvaneConvolverQueuedRequest, IsServedAfterTheKeepSwapBeingPrepared)
     constexpr int firstAt = 2 * block;
     const auto before = noiseChannels (3000, 61, 900.0), first = noiseChannels (3000, 63, 700.0);
     const auto last = noiseChannels (secondKeeps ? 3000 : 2200, 65, 500.0);
-    const auto input = noiseChannels (48 * block, 77);
+    const auto input = noiseChannels (72 * block, 77);
     auto engine = engineWith (before, Operation::fromW);
 
     int acceptedAt = -1, refusals = 0;
