@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if HALVANE_BENCH_PROCESSOR
@@ -184,8 +185,12 @@ KeepSwapCosts keepSwapCosts (const Channels& response, int blockSize, int reques
     {
         if (claimedAt < 0 && start >= requestAt)
         {
-            engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
-            engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
+            // On a thread of its own, as the processor's loader runs beside the audio thread.
+            std::thread loader ([&] {
+                engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
+                engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
+            });
+            loader.join();
             claimedAt = start;
         }
         const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };

@@ -364,6 +364,10 @@ void TexturePlugAudioProcessor::handOverWaiting()
 {
     if (! fromWSlot.waiting && ! perChannelSlot.waiting)
         return;
+    // An engine still serving its last request would refuse this one: build nothing before it is free.
+    for (const auto* slot : { &fromWSlot, &perChannelSlot })
+        if (slot->waiting && slot->engine.isServingRequest())
+            return;
 
     // The shaped channels are scratch for building the spectra, of the response's own length.
     const auto length = responseFile.getUsedLength();
@@ -439,7 +443,12 @@ void TexturePlugAudioProcessor::prepareToPlay (double sampleRate, int)
             const auto milliseconds = getParameterValue (preDelay) * 100.0f;
             preDelayLine.setTarget (limitPreDelay (std::trunc (static_cast<float> (rate) * milliseconds / 1000.0f), rate));
         }
-        handOverWaiting(); // the audio thread is stopped: nothing waits for the timer
+        // The audio thread is stopped: a request an engine was still serving (a keep swap being
+        // prepared) is completed here, so that what waits for it is published before the first
+        // block, without waiting for the timer.
+        convolverFromW.takeRequestNow();
+        convolverPerChannel.takeRequestNow();
+        handOverWaiting();
     }
     chooseConfigurationAtPrepare();
     streamStarting.store (true, std::memory_order_release);

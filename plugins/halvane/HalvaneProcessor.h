@@ -132,7 +132,8 @@ private:
     using Swap = AmbixConvolver::Swap;
 
     // One engine and the request the loader could not publish yet (message thread, under
-    // loaderLock): the audio thread was exchanging that engine's sets at that moment.
+    // loaderLock): the audio thread was serving that engine's last request (a keep swap until its
+    // swap partition, up to 16896 samples after its claim).
     struct EngineSlot
     {
         explicit EngineSlot (AmbixConvolver::Operation operation) : engine (operation) {}

@@ -86,6 +86,8 @@ public:
 
     // A request published and not yet taken by the audio thread; any thread.
     bool isRequestOutstanding() const noexcept { return request.load (std::memory_order_acquire) != requestFree; }
+    // A request claimed and being served (loadSpectra is refused meanwhile); any thread.
+    bool isServingRequest() const noexcept { return request.load (std::memory_order_acquire) == requestTaking; }
 
     // audio thread, between processing operations. Takes a published or claimed request at once,
     // with no crossfade: a keep swap continues the history with the new response (the output
