@@ -428,6 +428,26 @@ TEST (HalvaneHandOver, ADecayChangeReshapesWithoutReadingAgain)
     EXPECT_NEAR (response[(size_t) engineLatency + 100], 0.01 * std::pow (10.0, -2.5 / 20.0), 1.0e-7);
     EXPECT_NEAR (20.0 * std::log10 (response[(size_t) engineLatency + 1792] / 0.01), -44.8, 1.0);
 }
+// A host stops while a keep swap (a reshaped decay) is still being prepared, loads another response
+// (which the engines cannot take meanwhile) and prepares again: the first block after prepareToPlay
+// already plays the new response.
+TEST (HalvaneHandOver, AResponseLoadedWhileAKeepSwapIsPreparedPlaysFromTheFirstBlockAfterPrepare)
+{
+    Halvane halvane;
+    halvane.makeWetOnly();
+    halvane.processor.setIdxRir (1);
+    halvane.processor.loadImpulseResponse();
+    halvane.runUntilHandedOver();
+    halvane.processor.reshapeDecay();
+    halvane.processSilence (blockSize); // claimed: lands 16384 samples later
+    EXPECT_TRUE (halvane.processor.isResponseHandOverPending());
+
+    halvane.processor.setIdxRir (2);
+    halvane.processor.loadImpulseResponse();
+    halvane.processor.prepareToPlay (48000.0, blockSize);
+    EXPECT_EQ (playedLibraryResponse (halvane), 2);
+}
+
 //==============================================================================
 // Audio runs on one thread while the message thread loads responses (programs, decay, the
 // timer's retries), a host thread restores states and automation moves every parameter. Run
