@@ -166,12 +166,14 @@ TEST (HalvaneResponseLoadingResampled, KeepsTheShapeOfTheResponse)
 }
 
 //==============================================================================
-// Files of many channels, as a header may claim: a 16-bit PCM WAV of 3 frames written byte by
-// byte, sample (c, i) = 100 * (c + 1) + i. The framework's reader never finishes a frame wider
-// than its 5760-byte buffer (2000 channels of 24 bits hung the read before the channel limit).
+// Files of many channels or wide samples, as a header may claim: a PCM WAV or AIFF of 3 frames
+// written byte by byte, sample (c, i) = 100 * (c + 1) + i in its top two bytes. The framework's
+// readers never finish a frame wider than their 5760-byte buffer (2000 channels of 24 bits, or an
+// AIFF of 256 channels of 200 bits, hung the read before the limits).
 struct WideCase
 {
     const char* name;
+    bool aiff;
     int channels;
     int bits;
     bool readable;
@@ -185,27 +187,55 @@ juce::File widePcmFile (const WideCase& wideCase)
     const auto bytesPerSample = wideCase.bits / 8;
     const auto dataBytes = frames * wideCase.channels * bytesPerSample;
     juce::MemoryOutputStream out;
-    out.write ("RIFF", 4);
-    out.writeInt (36 + dataBytes);
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort (1); // PCM
-    out.writeShort ((short) wideCase.channels);
-    out.writeInt (48000);
-    out.writeInt (48000 * wideCase.channels * bytesPerSample);
-    out.writeShort ((short) (wideCase.channels * bytesPerSample));
-    out.writeShort ((short) wideCase.bits);
-    out.write ("data", 4);
-    out.writeInt (dataBytes);
+    if (wideCase.aiff)
+    {
+        out.write ("FORM", 4);
+        out.writeIntBigEndian (46 + dataBytes);
+        out.write ("AIFFCOMM", 8);
+        out.writeIntBigEndian (18);
+        out.writeShortBigEndian ((short) wideCase.channels);
+        out.writeIntBigEndian (frames);
+        out.writeShortBigEndian ((short) wideCase.bits);
+        const unsigned char rate48000[10] = { 0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0 }; // 80-bit extended
+        out.write (rate48000, sizeof (rate48000));
+        out.write ("SSND", 4);
+        out.writeIntBigEndian (8 + dataBytes);
+        out.writeIntBigEndian (0); // offset
+        out.writeIntBigEndian (0); // block size
+    }
+    else
+    {
+        out.write ("RIFF", 4);
+        out.writeInt (36 + dataBytes);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1); // PCM
+        out.writeShort ((short) wideCase.channels);
+        out.writeInt (48000);
+        out.writeInt (48000 * wideCase.channels * bytesPerSample);
+        out.writeShort ((short) (wideCase.channels * bytesPerSample));
+        out.writeShort ((short) wideCase.bits);
+        out.write ("data", 4);
+        out.writeInt (dataBytes);
+    }
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < wideCase.channels; ++c)
         {
-            const auto value = 100 * (c + 1) + i; // at the top of each sample's bytes (little-endian)
-            for (int b = 0; b < bytesPerSample - 2; ++b)
-                out.writeByte (0);
-            out.writeShort ((short) value);
+            const auto value = static_cast<short> (100 * (c + 1) + i);
+            if (wideCase.aiff)
+            {
+                out.writeShortBigEndian (value);
+                for (int b = 0; b < bytesPerSample - 2; ++b)
+                    out.writeByte (0);
+            }
+            else
+            {
+                for (int b = 0; b < bytesPerSample - 2; ++b)
+                    out.writeByte (0);
+                out.writeShort (value);
+            }
         }
-    const auto file = scratchFolder().getChildFile (juce::String (wideCase.name) + ".wav");
+    const auto file = scratchFolder().getChildFile (juce::String (wideCase.name) + (wideCase.aiff ? ".aiff" : ".wav"));
     file.replaceWithData (out.getData(), out.getDataSize());
     return file;
 }
@@ -231,10 +261,12 @@ TEST_P (HalvaneResponseWideFiles, AreReadUpToTheChannelLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Files, HalvaneResponseWideFiles,
-                          ::testing::Values (WideCase { "Channels256Bits16", 256, 16, true },
-                                             WideCase { "Channels256Bits24", 256, 24, true },
-                                             WideCase { "Channels257Bits16", 257, 16, false },
-                                             WideCase { "Channels2000Bits24", 2000, 24, false }),
+                          ::testing::Values (WideCase { "Channels256Bits16", false, 256, 16, true },
+                                             WideCase { "Channels256Bits24", false, 256, 24, true },
+                                             WideCase { "Channels257Bits16", false, 257, 16, false },
+                                             WideCase { "Channels2000Bits24", false, 2000, 24, false },
+                                             WideCase { "AiffChannels4Bits32", true, 4, 32, true },
+                                             WideCase { "AiffChannels256Bits200", true, 256, 200, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
