@@ -62,3 +62,27 @@ function(velmora_add_bundle_folder name source folder)
         endif()
     endwhile()
 endfunction()
+
+# velmora_add_bundle_program(<Name> <program target>)
+#
+# Puts a helper program into every bundle of a plug-in, beside the plug-in's binary, where the
+# plug-in finds it through velmora::getModuleFolder(): VST3 Contents/x86_64-linux/, the LV2
+# bundle's folder, beside the Standalone's executable.
+function(velmora_add_bundle_program name program)
+    foreach(format VST3 LV2 Standalone)
+        velmora_place_program_beside(${name}_${format} ${program})
+    endforeach()
+endfunction()
+
+# velmora_place_program_beside(<target> <program target>)
+#
+# Copies a program into the folder of <target>'s binary after <target> is built (a plug-in
+# bundle, or a test that runs a processor outside a bundle). <target> relinks when the program
+# changed, so the copy is never stale.
+function(velmora_place_program_beside target program)
+    add_dependencies(${target} ${program})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:${program}>")
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:${program}>" "$<TARGET_FILE_DIR:${target}>"
+        VERBATIM)
+endfunction()

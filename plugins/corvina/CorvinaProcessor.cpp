@@ -5,6 +5,7 @@
 #include "CorvinaIdentity.h"
 #include "Decibels.h"
 #include "MeterBallistics.h"
+#include "ModuleFolder.h"
 #include "ValueText.h"
 
 #include <cmath>
@@ -68,6 +69,7 @@ namespace
 //==============================================================================
 TexturePlugAudioProcessor::TexturePlugAudioProcessor (velmora::HostKind hostKind)
     : ProcessorFrame (makeSetup(), hostKind),
+      sofaCheck (velmora::getModuleFolder().getChildFile (SofaFileCheck::programName).getFullPathName().toStdString()),
       renderer (CorvinaHrirData::CorvinaHrirSets_bin, resampler),
       loader (renderer),
       outputGain (1.0f),
@@ -129,7 +131,7 @@ bool TexturePlugAudioProcessor::loadSofaFile (const juce::String& path)
         const std::lock_guard<std::mutex> guard (sofaPathLock);
         sofaPath = path;
     }
-    sofaLoaded.store (renderer.readSofa (path.toStdString()), std::memory_order_release);
+    sofaLoaded.store (renderer.readCheckedSofa (path.toStdString(), sofaCheck), std::memory_order_release);
     customSetSelected.store (1, std::memory_order_relaxed);
     selectFilters();
     filterChanged.store (true, std::memory_order_release);
@@ -192,12 +194,13 @@ void TexturePlugAudioProcessor::setCustomStateText (int id, const juce::String& 
             setBassBoostIndex (number);
             break;
         case sofaPresetKey:
-            // Read now; the set is computed from it by the selection at the end of the restore.
+            // Read now (after the SOFA check, on this host thread); the set is computed from it by
+            // the selection at the end of the restore.
             {
                 const std::lock_guard<std::mutex> guard (sofaPathLock);
                 sofaPath = text;
             }
-            sofaLoaded.store (renderer.readSofa (text.toStdString()), std::memory_order_release);
+            sofaLoaded.store (renderer.readCheckedSofa (text.toStdString(), sofaCheck), std::memory_order_release);
             restoreSelects.store (true, std::memory_order_relaxed);
             break;
         case hrirTypeKey:

@@ -70,6 +70,8 @@ public:
     //==============================================================================
     // Option panel and drop target (message thread).
     // A dropped SOFA file: read, chosen as the custom set and selected; false when unreadable.
+    // The file is read here only after the SOFA check read it in a separate process (up to its
+    // time limit, 10 s); a file that crashes or hangs the check is refused.
     bool loadSofaFile (const juce::String& path);
     // The Clear button: forgets the file and returns to the built-in set.
     void clearSofaFile();
@@ -130,6 +132,9 @@ private:
     void updateLissajous (const juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
     void handleMidi (juce::MidiBuffer& midi) noexcept;
 
+    // The program that reads each SOFA file first, in a process of its own, from beside this
+    // binary (the bundle's, or a test's).
+    const SofaFileCheck sofaCheck;
     LagrangeResponseResampler resampler;
     BinauralRenderer renderer;
     FilterSetLoader loader; // after the renderer, which it feeds

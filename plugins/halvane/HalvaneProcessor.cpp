@@ -4,6 +4,7 @@
 #include "HalvaneEditor.h"
 #include "HalvaneIdentity.h"
 #include "MeterBallistics.h"
+#include "ModuleFolder.h"
 #include "ResponseShaping.h"
 #include "ResponseTable.h"
 #include "ValueText.h"
@@ -51,15 +52,15 @@ namespace
     // Standalone, the folder IRsamp beside the executable.
     juce::File findLibraryFolder()
     {
-        const auto module = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        auto folder = module.getParentDirectory();
+        const auto moduleFolder = velmora::getModuleFolder();
+        auto folder = moduleFolder;
         for (int level = 0; level < 3; ++level, folder = folder.getParentDirectory())
         {
             const auto candidate = folder.getChildFile ("Contents/Resources/IRsamp");
             if (candidate.isDirectory())
                 return candidate;
         }
-        return module.getParentDirectory().getChildFile ("IRsamp");
+        return moduleFolder.getChildFile ("IRsamp");
     }
 
     // Halvane's meter scale: -60 dB ... +10 dB.

@@ -1,16 +1,20 @@
 // Corvina on unusual inputs, through the processor and through the built VST3: host blocks
 // longer than the engines' 8192 frames, a rate above the built-in sets' highest row, damaged
-// stored states, and two SOFA files written here (a convention attribute with a trailing NUL, a
-// KEMAR-sized set of 60000-sample responses). Each case states what the ears must hear: for the
-// built-in sets the processor's own rendering under ordinary conditions (500-frame blocks for the
-// long ones; 192 kHz, whose sets 384 kHz uses; the plain state a damaged one amounts to), for the
-// SOFA sets a closed form from the file's impulses, heard from the first sample on.
+// stored states, two SOFA files written here (a convention attribute with a trailing NUL, a
+// KEMAR-sized set of 60000-sample responses) and a damaged one on which Debian's HDF5 frees
+// garbage pointers (read in this process, it would crash the test: the plug-in refuses it after
+// reading it in a separate process). Each case states what the ears must hear: for the built-in
+// sets the processor's own rendering under ordinary conditions (500-frame blocks for the long
+// ones; 192 kHz, whose sets 384 kHz uses; the plain state a damaged one amounts to), for the SOFA
+// sets a closed form from the file's impulses, heard from the first sample on.
 
+#include "CorvinaProcessor.h"
 #include "ProcessorHarness.h"
 #include "SofaTestFile.h"
 #include "SuitePlugins.h"
 #include "TestSignals.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -27,8 +31,14 @@ enum class SofaKind
 {
     none,
     nulTerminatedConvention,
-    longResponses
+    longResponses,
+    hdf5FreesGarbage // refused: the built-in set plays
 };
+
+bool playsBuiltInSet (SofaKind kind)
+{
+    return kind == SofaKind::none || kind == SofaKind::hdf5FreesGarbage;
+}
 
 struct EdgeCase
 {
@@ -49,11 +59,15 @@ const EdgeCase edgeCases[] {
     { "state blob cut inside a closing tag", 48000.0, 512, SofaKind::none, 8192, "<Root><Gain>0.1</Ga" },
     { "SOFA convention with a trailing NUL", 48000.0, 512, SofaKind::nulTerminatedConvention, 4096 },
     { "SOFA responses of 60000 samples", 48000.0, 10000, SofaKind::longResponses, 60000 },
+    { "SOFA file on which HDF5 frees garbage", 48000.0, 512, SofaKind::hdf5FreesGarbage, 8192 },
 };
 
 // The case's SOFA file, written once per test program and kept until it ends.
 const std::string& sofaFileFor (SofaKind kind)
 {
+    static const std::string garbageFreeing = std::string (VELMORA_THIRD_PARTY_SOFA) + "/hdf5-free-of-uninitialised-pointer.sofa";
+    if (kind == SofaKind::hdf5FreesGarbage)
+        return garbageFreeing;
     static std::unique_ptr<corvina::test::SofaFile> nulTerminated, longResponses;
     auto& file = kind == SofaKind::longResponses ? longResponses : nulTerminated;
     if (file == nullptr)
@@ -74,7 +88,7 @@ juce::AudioBuffer<float> inputFor (const EdgeCase& c)
 {
     juce::AudioBuffer<float> input (16, c.frames);
     input.clear();
-    if (c.sofa == SofaKind::none)
+    if (playsBuiltInSet (c.sofa))
         fillNoise (input, 0.25f, 21);
     else
         input.setSample (0, 0, 1.0f);
@@ -109,7 +123,7 @@ juce::AudioBuffer<float> expectedEarsFor (const EdgeCase& c)
 {
     juce::AudioBuffer<float> ears (2, c.frames);
     ears.clear();
-    if (c.sofa == SofaKind::none)
+    if (playsBuiltInSet (c.sofa))
     {
         // Blocks of the engines' size at most: the gain glides snap at block starts, so the
         // reference cuts the stream alike wherever it can.
@@ -169,16 +183,26 @@ TEST_P (CorvinaEdgeCases, TheEarsAreWhatTheCaseStates)
     EXPECT_EQ (inspect (out).nonFinite, 0);
 
     // The processor, called directly, is the reference itself: the same to the bit.
-    const auto tolerance = c.sofa == SofaKind::none && route == Route::processor ? 0.0 : 1.0e-5;
+    const auto tolerance = playsBuiltInSet (c.sofa) && route == Route::processor ? 0.0 : 1.0e-5;
     EXPECT_LE (earError (out, expectedEarsFor (c)), tolerance);
 
     auto* processor = dynamic_cast<corvina::TexturePlugAudioProcessor*> (&corvina.processor());
     if (processor == nullptr || c.sofa == SofaKind::none)
         return;
     const auto info = processor->getSofaInfo();
+    EXPECT_EQ (info.path, sofaFileFor (c.sofa));
+    if (c.sofa == SofaKind::hdf5FreesGarbage)
+    {
+        EXPECT_FALSE (info.loaded);
+        // The program crashes, or refuses the file when the uninitialised block it frees holds
+        // zeros (as in a young process).
+        EXPECT_THAT (info.error, ::testing::AnyOf (::testing::StrEq (corvina::SofaFileCheck::crashedReason),
+                                                   ::testing::StrEq ("not a netCDF file, or it cannot be opened")));
+        EXPECT_FALSE (processor->getLastFilterRequest().useCustom);
+        return;
+    }
     EXPECT_TRUE (info.loaded);
     EXPECT_EQ (info.error, "");
-    EXPECT_EQ (info.path, sofaFileFor (c.sofa));
     EXPECT_EQ (info.sampleRate, 48000u);
     const bool longResponses = c.sofa == SofaKind::longResponses;
     EXPECT_EQ (info.responseLength, longResponses ? 60000 : 8);

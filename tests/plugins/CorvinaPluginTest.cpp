@@ -5,6 +5,7 @@
 #include "CorvinaIdentity.h"
 #include "PlaneWave.h"
 #include "PluginHost.h"
+#include "SofaFileCheck.h"
 #include "RealtimeScope.h"
 #include "ProcessorHarness.h"
 #include "TestSignals.h"
@@ -166,6 +167,24 @@ TEST_P (CorvinaPlugin, StateSavedByOneInstanceRestoresInAnother)
 
 INSTANTIATE_TEST_SUITE_P (Formats, CorvinaPlugin, ::testing::ValuesIn (corvinaBundles),
                           [] (const auto& info) { return std::string (info.param.format); });
+
+// The program that reads SOFA files before the plug-in does lies beside the binary of every
+// bundle, where the plug-in looks for it, and runs there.
+TEST (CorvinaBundles, CarryTheSofaCheckBesideTheirBinaries)
+{
+    const auto vst3 = bundleFile (corvinaVst3);
+    const juce::File binaryFolders[] {
+        vst3.getChildFile ("Contents/x86_64-linux"),
+        bundleFile (corvinaLv2),
+        vst3.getParentDirectory().getSiblingFile ("Standalone"),
+    };
+    for (const auto& folder : binaryFolders)
+    {
+        const corvina::SofaFileCheck check (folder.getChildFile (corvina::SofaFileCheck::programName).getFullPathName().toStdString());
+        EXPECT_TRUE (check.run ("/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa").readable) << folder.getFullPathName();
+        EXPECT_EQ (check.run ("/nonexistent/file.sofa").reason, "not a netCDF file, or it cannot be opened") << folder.getFullPathName();
+    }
+}
 
 TEST (CorvinaVst3Parameters, PresentsTheParameterTableWithDefaultsShownAsText)
 {

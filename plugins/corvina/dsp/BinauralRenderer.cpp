@@ -84,10 +84,27 @@ bool BinauralRenderer::readSofa (const std::string& path)
 {
     const std::lock_guard<std::mutex> guard (sofaLock);
     const auto success = reader.read (path);
-    SofaInfo info { path, success, reader.getSampleRate(), reader.getLengthInFile(), reader.getError() };
+    publish ({ path, success, reader.getSampleRate(), reader.getLengthInFile(), reader.getError() });
+    return success;
+}
+
+bool BinauralRenderer::readCheckedSofa (const std::string& path, const SofaFileCheck& check)
+{
+    if (path.empty())
+        return readSofa (path);
+    auto verdict = check.run (path);
+    if (verdict.readable)
+        return readSofa (path);
+    const std::lock_guard<std::mutex> guard (sofaLock);
+    reader.clear();
+    publish ({ path, false, 0, 0, std::move (verdict.reason) });
+    return false;
+}
+
+void BinauralRenderer::publish (SofaInfo info)
+{
     const std::lock_guard<std::mutex> infoGuard (sofaInfoLock);
     sofaInfo = std::move (info);
-    return success;
 }
 
 BinauralRenderer::SofaInfo BinauralRenderer::getSofaInfo() const

@@ -2,6 +2,7 @@
 
 #include "BinauralFilterBank.h"
 #include "ResponseResampler.h"
+#include "SofaFileCheck.h"
 #include "SofaReader.h"
 #include "SoundFieldRotation.h"
 
@@ -37,6 +38,11 @@ public:
     // any non-audio thread: reads a SOFA file, replacing what was read before; false on failure.
     // Waits while a conversion is running.
     bool readSofa (const std::string& path);
+    // any non-audio thread: readSofa(), once `check` has read the file whole in a process of its
+    // own; a file it refuses is refused with its reason and never opened here. The check runs
+    // before the reader's lock is taken, so conversions go on meanwhile. An empty path (nothing
+    // to open) is not checked.
+    bool readCheckedSofa (const std::string& path, const SofaFileCheck& check);
     // What the last read found, as the drop target reports it.
     struct SofaInfo
     {
@@ -66,6 +72,7 @@ public:
     BinauralFilterBank& getFilterBank() noexcept { return bank; }
 
 private:
+    void publish (SofaInfo info);
     float* raw (int ear, int direction) noexcept { return rawResponses.data() + (size_t) (ear * 32 + direction) * maxFilterLength; }
     float* aligned (int ear, int direction) noexcept { return alignedResponses.data() + (size_t) (ear * 32 + direction) * maxFilterLength; }
 
