@@ -3,7 +3,9 @@
 // stored states, two SOFA files written here (a convention attribute with a trailing NUL, a
 // KEMAR-sized set of 60000-sample responses) and a damaged one on which Debian's HDF5 frees
 // garbage pointers (read in this process, it would crash the test: the plug-in refuses it after
-// reading it in a separate process). Each case states what the ears must hear: for the built-in
+// reading it in a separate process; its rows run as a CTest entry of their own under glibc's
+// MALLOC_PERTURB_, so that fresh heap blocks hold garbage as in a host, not the zeros of a young
+// process, which HDF5 frees harmlessly). Each case states what the ears must hear: for the built-in
 // sets the processor's own rendering under ordinary conditions (500-frame blocks for the long
 // ones; 192 kHz, whose sets 384 kHz uses; the plain state a damaged one amounts to), for the SOFA
 // sets a closed form from the file's impulses, heard from the first sample on.
@@ -14,7 +16,6 @@
 #include "SuitePlugins.h"
 #include "TestSignals.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -194,10 +195,7 @@ TEST_P (CorvinaEdgeCases, TheEarsAreWhatTheCaseStates)
     if (c.sofa == SofaKind::hdf5FreesGarbage)
     {
         EXPECT_FALSE (info.loaded);
-        // The program crashes, or refuses the file when the uninitialised block it frees holds
-        // zeros (as in a young process).
-        EXPECT_THAT (info.error, ::testing::AnyOf (::testing::StrEq (corvina::SofaFileCheck::crashedReason),
-                                                   ::testing::StrEq ("not a netCDF file, or it cannot be opened")));
+        EXPECT_EQ (info.error, corvina::SofaFileCheck::crashedReason);
         EXPECT_FALSE (processor->getLastFilterRequest().useCustom);
         return;
     }

@@ -4,12 +4,15 @@
 // unreadable file (path kept, not loaded, the built-in set in use, the reason for the drop
 // target) within the time limit, and this process lives on; a valid file loads and converts as a
 // read in this process alone does.
+//
+// A CTest entry of its own under glibc's MALLOC_PERTURB_ (tests/CMakeLists.txt): fresh heap blocks
+// hold garbage, as in a host, so HDF5's free of its uninitialised table crashes whichever process
+// reads that file (a young process's zeros it frees harmlessly).
 
 #include "CorvinaProcessor.h"
 #include "LagrangeResponseResampler.h"
 #include "ProcessorHarness.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -25,9 +28,6 @@ using corvina::TexturePlugAudioProcessor;
 const std::string thirdParty = VELMORA_THIRD_PARTY_SOFA;
 constexpr const char* kemarFile = "/usr/share/libmysofa/MIT_KEMAR_normal_pinna.sofa";
 constexpr double marginSeconds = 2.0;
-// Whether HDF5's free of its uninitialised table crashes the program depends on what the fresh
-// block holds (zeros in a young process): the program then crashes or refuses the file.
-constexpr const char* openFailure = "not a netCDF file, or it cannot be opened";
 
 enum class Way
 {
@@ -81,10 +81,7 @@ TEST_P (CorvinaSofaCheck, DamagedFilesAreRefusedInTimeAndValidOnesLoadAsBefore)
     EXPECT_TRUE (processor.isCustomSetSelected());
     const auto info = processor.getSofaInfo();
     EXPECT_EQ (info.loaded, c.loaded);
-    if (c.file.find ("hdf5-free-of-uninitialised-pointer") != std::string::npos)
-        EXPECT_THAT (info.error, ::testing::AnyOf (::testing::StrEq (c.reason), ::testing::StrEq (openFailure)));
-    else
-        EXPECT_EQ (info.error, c.reason);
+    EXPECT_EQ (info.error, c.reason);
     ASSERT_TRUE (processor.waitForFilterSet());
     EXPECT_EQ (processor.getLastFilterRequest().useCustom, c.loaded) << "a refused file leaves the built-in set in use";
     if (! c.loaded)

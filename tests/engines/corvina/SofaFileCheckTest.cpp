@@ -5,6 +5,10 @@
 // program missing refuses every file. Stand-in programs (shell scripts) show how the check takes
 // a crash, an overrun, a program that closes its output and lingers, long or no output, and that
 // the program gets neither the host's stdin nor its other descriptors.
+//
+// The table of damaged files runs as a CTest entry of its own under glibc's MALLOC_PERTURB_ (see
+// tests/CMakeLists.txt): fresh heap blocks then hold garbage, as in a host, rather than the zeros
+// of a young process, which HDF5 frees harmlessly.
 
 #include "BinauralRenderer.h"
 #include "SofaFileCheck.h"
@@ -15,7 +19,6 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,17 +132,9 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
     LinearResampler resampler;
     BinauralRenderer renderer (nullptr, resampler);
     const SofaFileCheck check (c.programPresent ? checkProgram : "/nonexistent/" + std::string (SofaFileCheck::programName));
-    // A fresh process's first blocks hold zeros, which HDF5 frees harmlessly; a host's reused
-    // heap holds garbage. glibc's MALLOC_PERTURB_ gives the program such garbage, so that it
-    // crashes on this file as a host would.
-    const bool likeAHostsHeap = c.input == Input::hdf5FreesGarbage;
-    if (likeAHostsHeap)
-        setenv ("MALLOC_PERTURB_", "190", 1);
     const auto start = Clock::now();
     const auto loaded = renderer.readCheckedSofa (path, check);
     const auto seconds = secondsSince (start);
-    if (likeAHostsHeap)
-        unsetenv ("MALLOC_PERTURB_");
 
     const auto limit = SofaFileCheck::timeLimitMilliseconds / 1000.0;
     EXPECT_LE (seconds, limit + marginSeconds);
