@@ -7,11 +7,12 @@
 //
 // A CTest entry of its own under glibc's MALLOC_PERTURB_ (tests/CMakeLists.txt): fresh heap blocks
 // hold garbage, as in a host, so HDF5's free of its uninitialised table crashes whichever process
-// reads that file (a young process's zeros it frees harmlessly).
+// reads that file (a young process's zeros it frees harmlessly: garbageFreeingRefusal).
 
 #include "CorvinaProcessor.h"
 #include "LagrangeResponseResampler.h"
 #include "ProcessorHarness.h"
+#include "SofaTestFile.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,14 @@ struct LoadCase
     std::string file;
     Way way;
     bool loaded;
-    const char* reason;
+    const char* reason; // nullptr: garbageFreeingRefusal()
 };
 
 const LoadCase loadCases[] {
     { "KEMAR dropped", kemarFile, Way::drop, true, "" },
     { "KEMAR restored", kemarFile, Way::restore, true, "" },
-    { "HDF5 frees garbage dropped", thirdParty + "/hdf5-free-of-uninitialised-pointer.sofa", Way::drop, false,
-      SofaFileCheck::crashedReason },
-    { "HDF5 frees garbage restored", thirdParty + "/hdf5-free-of-uninitialised-pointer.sofa", Way::restore, false,
-      SofaFileCheck::crashedReason },
+    { "HDF5 frees garbage dropped", thirdParty + "/hdf5-free-of-uninitialised-pointer.sofa", Way::drop, false, nullptr },
+    { "HDF5 frees garbage restored", thirdParty + "/hdf5-free-of-uninitialised-pointer.sofa", Way::restore, false, nullptr },
     // The host's restore thread, which a hang would have held for ever.
     { "HDF5 never returns restored", thirdParty + "/hdf5-endless-global-heap-read.sofa", Way::restore, false,
       "damaged: the netCDF library did not finish reading it within 10 s" },
@@ -81,7 +80,7 @@ TEST_P (CorvinaSofaCheck, DamagedFilesAreRefusedInTimeAndValidOnesLoadAsBefore)
     EXPECT_TRUE (processor.isCustomSetSelected());
     const auto info = processor.getSofaInfo();
     EXPECT_EQ (info.loaded, c.loaded);
-    EXPECT_EQ (info.error, c.reason);
+    EXPECT_EQ (info.error, c.reason != nullptr ? std::string (c.reason) : corvina::test::garbageFreeingRefusal());
     ASSERT_TRUE (processor.waitForFilterSet());
     EXPECT_EQ (processor.getLastFilterRequest().useCustom, c.loaded) << "a refused file leaves the built-in set in use";
     if (! c.loaded)

@@ -5,6 +5,7 @@
 // processor and plug-in tests.
 
 #include "FuzzSeeds.h"
+#include "SofaFileCheck.h"
 
 #include <netcdf.h>
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -187,5 +189,14 @@ inline SofaSpec longResponsesSpec()
         }
     };
     return spec;
+}
+// What reading tests/fuzz/third-party/hdf5-free-of-uninitialised-pointer.sofa in a separate
+// process gives. HDF5 frees an uninitialised table on it: garbage where fresh heap blocks hold
+// garbage, as in a host, and so under glibc's MALLOC_PERTURB_ (the CTest entries that read it set
+// it, tests/CMakeLists.txt), and the program crashes; zeros in a young process, freed harmlessly,
+// and the program refuses the file as the reader does.
+inline std::string garbageFreeingRefusal()
+{
+    return std::getenv ("MALLOC_PERTURB_") != nullptr ? SofaFileCheck::crashedReason : "not a netCDF file, or it cannot be opened";
 }
 } // namespace corvina::test

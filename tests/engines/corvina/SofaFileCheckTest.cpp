@@ -8,7 +8,7 @@
 //
 // The table of damaged files runs as a CTest entry of its own under glibc's MALLOC_PERTURB_ (see
 // tests/CMakeLists.txt): fresh heap blocks then hold garbage, as in a host, rather than the zeros
-// of a young process, which HDF5 frees harmlessly.
+// of a young process, which HDF5 frees harmlessly (garbageFreeingRefusal).
 
 #include "BinauralRenderer.h"
 #include "SofaFileCheck.h"
@@ -95,14 +95,14 @@ struct CheckedCase
     Input input;
     bool programPresent;
     bool loaded;
-    const char* reason;      // nullptr: the reason a read in this process gives
+    const char* reason;      // nullptr: the reason a read in this process gives (HDF5 freeing garbage: see garbageFreeingRefusal)
     bool runsToTheLimit;
 };
 
 const CheckedCase checkedCases[] {
     { "a valid file", Input::valid, true, true, "", false },
     { "no netCDF file: the reader's own reason", Input::notNetCdf, true, false, nullptr, false },
-    { "HDF5 frees uninitialised pointers", Input::hdf5FreesGarbage, true, false, SofaFileCheck::crashedReason, false },
+    { "HDF5 frees uninitialised pointers", Input::hdf5FreesGarbage, true, false, nullptr, false },
     { "HDF5 never returns", Input::hdf5ReadsForever, true, false, "damaged: the netCDF library did not finish reading it within 10 s", true },
     { "the program missing", Input::valid, false, false, SofaFileCheck::missingReason, false },
     { "no path: nothing opened, nothing checked", Input::none, false, false, "no file", false },
@@ -147,7 +147,9 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
     EXPECT_EQ (info.loaded, c.loaded);
     EXPECT_EQ (info.path, path);
     std::string reason = c.reason == nullptr ? "" : c.reason;
-    if (c.reason == nullptr)
+    if (c.input == Input::hdf5FreesGarbage)
+        reason = corvina::test::garbageFreeingRefusal();
+    else if (c.reason == nullptr)
     {
         SofaReader inProcess;
         EXPECT_FALSE (inProcess.read (path));
