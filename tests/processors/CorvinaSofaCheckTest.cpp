@@ -69,7 +69,9 @@ TEST_P (CorvinaSofaCheck, DamagedFilesAreRefusedInTimeAndValidOnesLoadAsBefore)
 
     const auto start = std::chrono::steady_clock::now();
     if (c.way == Way::drop)
+    {
         EXPECT_EQ (processor.loadSofaFile (c.file), c.loaded);
+    }
     else
         velmora::test::restore (processor, "<Root><SofaPresetName>" + c.file + "</SofaPresetName><idxHrirType>1</idxHrirType></Root>");
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +43,16 @@ constexpr double marginSeconds = 2.0; // starting the program and killing it, on
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+// A case's description as a test name: its letters and digits.
+std::string nameOfCase (const char* description)
+{
+    std::string name;
+    for (const char* p = description; *p != 0; ++p)
+        if (std::isalnum ((unsigned char) *p))
+            name += *p;
+    return name;
 }
 
 // True when this process has no child left, running or unreaped.
@@ -127,7 +139,9 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
         case Input::none:             break;
     }
     if (c.input == Input::hdf5FreesGarbage || c.input == Input::hdf5ReadsForever)
+    {
         ASSERT_TRUE (std::filesystem::exists (path)) << path;
+    }
 
     LinearResampler resampler;
     BinauralRenderer renderer (nullptr, resampler);
@@ -139,7 +153,9 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
     const auto limit = SofaFileCheck::timeLimitMilliseconds / 1000.0;
     EXPECT_LE (seconds, limit + marginSeconds);
     if (c.runsToTheLimit)
+    {
         EXPECT_GE (seconds, limit);
+    }
     EXPECT_TRUE (noChildLeft()) << "the program was reaped";
 
     EXPECT_EQ (loaded, c.loaded);
@@ -180,13 +196,8 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ReadCheckedSofa, ::testing::ValuesIn (checkedCases), [] (const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        if (std::isalnum ((unsigned char) *p))
-            name += *p;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P (Cases, ReadCheckedSofa, ::testing::ValuesIn (checkedCases),
+                          [] (const auto& info) { return nameOfCase (info.param.name); });
 
 //==============================================================================
 // Stand-ins for the program; the file argument is passed on as $1.
@@ -240,13 +251,8 @@ TEST_P (SofaFileCheckStandIn, ItsExitDecidesAndItIsReapedWithinTheLimit)
     EXPECT_TRUE (noChildLeft()) << "the program was reaped";
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, SofaFileCheckStandIn, ::testing::ValuesIn (standInCases), [] (const auto& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != 0; ++p)
-        if (std::isalnum ((unsigned char) *p))
-            name += *p;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P (Cases, SofaFileCheckStandIn, ::testing::ValuesIn (standInCases),
+                          [] (const auto& info) { return nameOfCase (info.param.name); });
 
 TEST (SofaFileCheck, AProgramThatCannotBeRunIsMissing)
 {
@@ -255,3 +261,34 @@ TEST (SofaFileCheck, AProgramThatCannotBeRunIsMissing)
         EXPECT_EQ (SofaFileCheck (path).run ("/any.sofa").reason, SofaFileCheck::missingReason) << path;
 }
 } // namespace
+
+//==============================================================================
+// The check runs before the reader's lock is taken: a conversion (the loader thread's work) goes
+// on while a read waits for its program. Run under ThreadSanitizer by tools/test.sh.
+TEST (CorvinaEngineConcurrency, ConversionsGoOnWhileACheckedReadWaitsForItsProgram)
+{
+    const corvina::test::SofaFile file ({});
+    const auto started = std::filesystem::temp_directory_path() / ("corvina-check-started-" + std::to_string (getpid()));
+    std::filesystem::remove (started);
+    // The real program, after saying it started and waiting 2 s.
+    const TextFile slowProgram ("corvina-slow-check",
+                                "#!/bin/sh\ntouch '" + started.string() + "'\nsleep 2\nexec '" + checkProgram + "' \"$1\"\n", true);
+    LinearResampler resampler;
+    BinauralRenderer renderer (nullptr, resampler);
+    ASSERT_TRUE (renderer.readSofa (file.path));
+
+    std::atomic<bool> readReturned { false };
+    std::thread reading ([&] {
+        EXPECT_TRUE (renderer.readCheckedSofa (file.path, SofaFileCheck (slowProgram.path)));
+        readReturned = true;
+    });
+    const auto start = Clock::now();
+    while (! std::filesystem::exists (started) && secondsSince (start) < 10.0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_TRUE (std::filesystem::exists (started));
+    EXPECT_GT (renderer.convertSofa (48000), 0);
+    EXPECT_FALSE (readReturned.load()) << "the conversion waited for the check";
+    reading.join();
+    EXPECT_TRUE (renderer.getSofaInfo().loaded);
+    std::filesystem::remove (started);
+}
