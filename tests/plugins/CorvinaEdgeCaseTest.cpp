@@ -195,7 +195,7 @@ TEST_P (CorvinaEdgeCases, TheEarsAreWhatTheCaseStates)
     if (c.sofa == SofaKind::hdf5FreesGarbage)
     {
         EXPECT_FALSE (info.loaded);
-        EXPECT_EQ (info.error, corvina::test::garbageFreeingRefusal());
+        EXPECT_TRUE (corvina::test::isGarbageFreeingRefusal (info.error)) << info.error;
         EXPECT_FALSE (processor->getLastFilterRequest().useCustom);
         return;
     }

@@ -7,7 +7,7 @@
 //
 // A CTest entry of its own under glibc's MALLOC_PERTURB_ (tests/CMakeLists.txt): fresh heap blocks
 // hold garbage, as in a host, so HDF5's free of its uninitialised table crashes whichever process
-// reads that file (a young process's zeros it frees harmlessly: garbageFreeingRefusal).
+// reads that file (a young process's zeros it frees harmlessly: isGarbageFreeingRefusal).
 
 #include "CorvinaProcessor.h"
 #include "LagrangeResponseResampler.h"
@@ -42,7 +42,7 @@ struct LoadCase
     std::string file;
     Way way;
     bool loaded;
-    const char* reason; // nullptr: garbageFreeingRefusal()
+    const char* reason; // nullptr: HDF5 freeing garbage (isGarbageFreeingRefusal)
 };
 
 const LoadCase loadCases[] {
@@ -82,7 +82,12 @@ TEST_P (CorvinaSofaCheck, DamagedFilesAreRefusedInTimeAndValidOnesLoadAsBefore)
     EXPECT_TRUE (processor.isCustomSetSelected());
     const auto info = processor.getSofaInfo();
     EXPECT_EQ (info.loaded, c.loaded);
-    EXPECT_EQ (info.error, c.reason != nullptr ? std::string (c.reason) : corvina::test::garbageFreeingRefusal());
+    if (c.reason == nullptr)
+    {
+        EXPECT_TRUE (corvina::test::isGarbageFreeingRefusal (info.error)) << info.error;
+    }
+    else
+        EXPECT_EQ (info.error, c.reason);
     ASSERT_TRUE (processor.waitForFilterSet());
     EXPECT_EQ (processor.getLastFilterRequest().useCustom, c.loaded) << "a refused file leaves the built-in set in use";
     if (! c.loaded)

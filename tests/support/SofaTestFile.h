@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -190,13 +189,13 @@ inline SofaSpec longResponsesSpec()
     };
     return spec;
 }
-// What reading tests/fuzz/third-party/hdf5-free-of-uninitialised-pointer.sofa in a separate
-// process gives. HDF5 frees an uninitialised table on it: garbage where fresh heap blocks hold
-// garbage, as in a host, and so under glibc's MALLOC_PERTURB_ (the CTest entries that read it set
-// it, tests/CMakeLists.txt), and the program crashes; zeros in a young process, freed harmlessly,
-// and the program refuses the file as the reader does.
-inline std::string garbageFreeingRefusal()
+// Whether `reason` is what reading tests/fuzz/third-party/hdf5-free-of-uninitialised-pointer.sofa
+// in a separate process may give. HDF5 frees an uninitialised table on it: where fresh heap
+// blocks hold garbage, as in a host (and under glibc's MALLOC_PERTURB_, which the CTest entries
+// reading it set, tests/CMakeLists.txt), the program crashes; where they hold zeros (a young
+// process, a sanitizer's allocator), it refuses the file as the reader does.
+inline bool isGarbageFreeingRefusal (const std::string& reason)
 {
-    return std::getenv ("MALLOC_PERTURB_") != nullptr ? SofaFileCheck::crashedReason : "not a netCDF file, or it cannot be opened";
+    return reason == SofaFileCheck::crashedReason || reason == "not a netCDF file, or it cannot be opened";
 }
 } // namespace corvina::test

@@ -8,7 +8,7 @@
 //
 // The table of damaged files runs as a CTest entry of its own under glibc's MALLOC_PERTURB_ (see
 // tests/CMakeLists.txt): fresh heap blocks then hold garbage, as in a host, rather than the zeros
-// of a young process, which HDF5 frees harmlessly (garbageFreeingRefusal).
+// of a young process, which HDF5 frees harmlessly (isGarbageFreeingRefusal).
 
 #include "BinauralRenderer.h"
 #include "SofaFileCheck.h"
@@ -107,7 +107,7 @@ struct CheckedCase
     Input input;
     bool programPresent;
     bool loaded;
-    const char* reason;      // nullptr: the reason a read in this process gives (HDF5 freeing garbage: see garbageFreeingRefusal)
+    const char* reason;      // nullptr: the reason a read in this process gives (HDF5 freeing garbage: isGarbageFreeingRefusal)
     bool runsToTheLimit;
 };
 
@@ -162,16 +162,18 @@ TEST_P (ReadCheckedSofa, RefusesWhatTheSeparateReadDoesNotFinishAndLoadsTheRestA
     const auto info = renderer.getSofaInfo();
     EXPECT_EQ (info.loaded, c.loaded);
     EXPECT_EQ (info.path, path);
-    std::string reason = c.reason == nullptr ? "" : c.reason;
     if (c.input == Input::hdf5FreesGarbage)
-        reason = corvina::test::garbageFreeingRefusal();
+    {
+        EXPECT_TRUE (corvina::test::isGarbageFreeingRefusal (info.error)) << info.error;
+    }
     else if (c.reason == nullptr)
     {
         SofaReader inProcess;
         EXPECT_FALSE (inProcess.read (path));
-        reason = inProcess.getError();
+        EXPECT_EQ (info.error, inProcess.getError());
     }
-    EXPECT_EQ (info.error, reason);
+    else
+        EXPECT_EQ (info.error, c.reason);
     if (! c.loaded)
     {
         EXPECT_EQ (renderer.convertSofa (48000), 0) << "nothing loaded";
