@@ -209,6 +209,7 @@ struct StandInCase
     const char* script;
     bool readable;
     std::string reason;
+    int limitMs = SofaFileCheck::timeLimitMilliseconds; // short only where the limit is the point
 };
 
 const StandInCase standInCases[] {
@@ -218,9 +219,9 @@ const StandInCase standInCases[] {
     { "refuses without a word", "exit 3\n", false, SofaFileCheck::silentRefusalReason },
     { "crashes", "kill -SEGV $$\n", false, SofaFileCheck::crashedReason },
     { "is killed", "kill -KILL $$\n", false, SofaFileCheck::crashedReason },
-    { "runs past the limit", "exec sleep 30\n", false, "damaged: the netCDF library did not finish reading it within 300 ms" },
+    { "runs past the limit", "exec sleep 30\n", false, "damaged: the netCDF library did not finish reading it within 300 ms", 300 },
     { "closes its output and lingers", "exec >&-\nexec sleep 30\n", false,
-      "damaged: the netCDF library did not finish reading it within 300 ms" },
+      "damaged: the netCDF library did not finish reading it within 300 ms", 300 },
     { "is started without the host's stdin and descriptors",
       "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ] || { echo 'stdin is not /dev/null'; exit 1; }\n"
       "[ -e /proc/$$/fd/$1 ] && { echo \"descriptor $1 reached the program\"; exit 1; }\n"
@@ -236,8 +237,7 @@ TEST_P (SofaFileCheckStandIn, ItsExitDecidesAndItIsReapedWithinTheLimit)
 {
     const auto& c = GetParam();
     const TextFile program ("corvina-stand-in", std::string ("#!/bin/sh\n") + c.script, true);
-    constexpr int limitMs = 300;
-    const SofaFileCheck check (program.path, limitMs);
+    const SofaFileCheck check (program.path, c.limitMs);
 
     // A descriptor of the host without close-on-exec, far from the ones the shell takes.
     const int hostDescriptor = fcntl (open ("/dev/null", O_RDONLY | O_CLOEXEC), F_DUPFD, 40);
@@ -249,7 +249,7 @@ TEST_P (SofaFileCheckStandIn, ItsExitDecidesAndItIsReapedWithinTheLimit)
 
     EXPECT_EQ (verdict.readable, c.readable);
     EXPECT_EQ (verdict.reason, c.reason);
-    EXPECT_LE (seconds, limitMs / 1000.0 + marginSeconds);
+    EXPECT_LE (seconds, c.limitMs / 1000.0 + marginSeconds);
     EXPECT_TRUE (noChildLeft()) << "the program was reaped";
 }
 
