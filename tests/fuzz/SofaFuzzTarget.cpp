@@ -5,6 +5,7 @@
 // then renders with them to finite output.
 #include "BinauralRenderer.h"
 #include "LagrangeResponseResampler.h"
+#include "ModuleFolder.h"
 #include "SofaDecoder.h"
 #include "TemporaryInput.h"
 
@@ -39,7 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! file.write (data, size))
         return 0;
+#if VELMORA_SOFA_READ_CHECKED
+    // The bounded run of an ordinary build reads as Corvina does, after the check in a process of
+    // its own: HDF5's faults on some damaged files depend on what the heap held before, and would
+    // end the run at random. Under libFuzzer the reader itself is what the search explores
+    // (tools/fuzz.sh defuses or passes those faults).
+    static const corvina::SofaFileCheck check (
+        velmora::getModuleFolder().getChildFile (corvina::SofaFileCheck::programName).getFullPathName().toStdString());
+    const auto loaded = renderer->readCheckedSofa (file.path, check);
+#else
     const auto loaded = renderer->readSofa (file.path);
+#endif
     // The reader closes the file on every path after nc_open. When nc_open itself gives up on
     // some damaged HDF5 files, netCDF 4.9 leaves the file open (with the memory tests/fuzz/lsan.supp
     // names) and gives no id to close it by; HDF5 closes it at exit (and fails if it was closed
