@@ -398,7 +398,12 @@ VELMORA_BENCH (halvaneConvolver)
         reportMemory ("library:" HALVANE_ROOMS_DIR "/IRsamp:" + std::to_string (std::stoi (room.name.substr (2))));
     responseFile.deleteFile();
 #endif
+}
 
+// The single callbacks, steady and around a keep swap (velmora_bench halvaneCallbacks runs these alone).
+VELMORA_BENCH (halvaneCallbacks)
+{
+    const auto& longest = syntheticResponse();
     for (const auto blockSize : { 64, 512 })
     {
         const auto costs = callbackCosts (longest, blockSize);

@@ -590,21 +590,27 @@ void AmbixConvolver::runCatchUp (double budget) noexcept
     auto& kept = *active.state;
     auto& prepared = *pending.state;
     const auto clipFrom = swapAt - partitionSize;
-    for (size_t k = 1; k < prepared.levels.size() && budget > 0.0; ++k)
+    for (size_t k = 1; k < prepared.levels.size(); ++k)
     {
         auto& level = prepared.levels[k];
         auto& source = kept.levels[k];
-        while (level.catchUpBlock < level.catchUpEnd && budget > 0.0)
+        while (level.catchUpBlock < level.catchUpEnd)
         {
             const auto item = level.catchUpItem < level.forwardItems ? source.itemsDone : level.catchUpItem;
+            // The block's transform, while it is the kept response's window in progress: its next item.
+            if (level.catchUpItem < level.forwardItems
+                && (source.windowBlock != level.catchUpBlock || item >= source.forwardItems))
+            {
+                level.catchUpItem = level.forwardItems;
+                continue;
+            }
+            const auto cost = level.itemEnds[(size_t) item] - (item > 0 ? level.itemEnds[(size_t) item - 1] : 0.0);
+            // An item runs once its whole cost is due, never ahead: the claiming callback, whose caches
+            // the loader has just flushed, and the callbacks after it carry no more than their share.
+            if (cost > budget)
+                return;
             if (level.catchUpItem < level.forwardItems)
             {
-                // The block's transform, while it is the kept response's window in progress: its next item.
-                if (source.windowBlock != level.catchUpBlock || item >= source.forwardItems)
-                {
-                    level.catchUpItem = level.forwardItems;
-                    continue;
-                }
                 runItems (kept, (int) k, source.windowBlock, item, item + 1, completedPartitions * partitionSize);
                 level.catchUpItem = item + 1;
             }
@@ -617,7 +623,6 @@ void AmbixConvolver::runCatchUp (double budget) noexcept
                     level.catchUpItem = 0;
                 }
             }
-            const auto cost = level.itemEnds[(size_t) item] - (item > 0 ? level.itemEnds[(size_t) item - 1] : 0.0);
             budget -= cost;
             catchUpDone += cost;
         }
