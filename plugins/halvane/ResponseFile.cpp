@@ -65,8 +65,8 @@ bool ResponseFile::read (const juce::File& file)
         return fail ("no valid sample rate or length");
     if (reader->numChannels > maxFileChannels)
         return fail ("too many channels: " + juce::String (reader->numChannels) + " (the limit is 256)");
-    if (reader->bitsPerSample > maxBitsPerSample)
-        return fail ("samples too wide: " + juce::String (reader->bitsPerSample) + " bits (the limit is 64)");
+    if (reader->bitsPerSample < minBitsPerSample || reader->bitsPerSample > maxBitsPerSample)
+        return fail ("samples of " + juce::String (reader->bitsPerSample) + " bits (8 to 64 are read)");
     const auto seconds = static_cast<double> (reader->lengthInSamples) / reader->sampleRate;
     if (seconds >= maxSeconds)
         return fail ("too long: " + juce::String (seconds, 1) + " s (the limit is 30 s)");

@@ -19,9 +19,10 @@ public:
     // Files of more channels or wider samples are refused: the framework's WAV and AIFF readers
     // never finish a frame wider than their 5760-byte buffer (a header claiming 2000 channels of
     // 24 bits, or one channel of 50192 bits, hangs the read); 256 channels of 64-bit samples stay
-    // well under it.
+    // well under it. Samples narrower than a byte make frames of no bytes, which the AIFF reader
+    // divides by.
     static constexpr unsigned int maxFileChannels = 256;
-    static constexpr unsigned int maxBitsPerSample = 64;
+    static constexpr unsigned int minBitsPerSample = 8, maxBitsPerSample = 64;
     static constexpr int silentLength = AmbixConvolver::partitionSize;
     // The largest sample magnitude accepted (+60 dB above full scale). Integer files cannot pass
     // 1, and float files of honest responses stay far below; beyond lies damage (1e20, 3e38),
@@ -31,7 +32,7 @@ public:
     ResponseFile();
 
     // Reads a file no reader refuses, shorter than 30 seconds, of at most maxFileChannels channels
-    // and maxBitsPerSample bits: at most its first four channels (only the first of a two-channel
+    // and samples of minBitsPerSample to maxBitsPerSample bits: at most its first four channels (only the first of a two-channel
     // file, as W) and at most maxLength samples, straight into the raw channels, so a long
     // many-channel file costs no more memory than the response. Every sample kept must be finite and within
     // maxMagnitude. Returns false, leaves the raw channels zero and says why in getFailureReason()
