@@ -1,5 +1,8 @@
 #include "ChunkLengthCheck.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace halvane
 {
 namespace
