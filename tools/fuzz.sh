@@ -3,8 +3,9 @@
 # UndefinedBehaviorSanitizer: builds build-fuzz/ with clang 22 (only the fuzz targets; the pictures
 # and rooms generated at build time come from the Release build in build/), then runs each target
 # from its seed corpus for the given time. A crash, a leak, undefined behaviour, an input running
-# longer than 30 s, a resident size above 3072 MB or one allocation above the target's bound fails
-# the run. The bounds are the largest buffers the readers may allocate for a file they accept:
+# longer than the target's time limit, a resident size above 3072 MB or one allocation above the
+# target's bound fails the run. The bounds are the largest buffers the readers may allocate for a
+# file they accept:
 #   state     64 MB   (a blob is parsed as it is; the processors allocate at construction)
 #   response  64 MB   (4 channels of at most 1,024,016 floats, twice while resampling)
 #   sofa     512 MB   (the SOFA reader's limit of 2^27 kept samples, refused beyond)
@@ -24,6 +25,10 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(state sofa response)
 declare -A malloc_limit_mb=([state]=64 [response]=64 [sofa]=512)
+# Seconds an input may run. SOFA files: the 10 s that Corvina's check program gives a read before
+# it refuses the file; HDF5 never returns on some damaged files (README, Fuzzing), and each such
+# input, which libFuzzer keeps finding near others, would otherwise stop the search for 30 s.
+declare -A time_limit=([state]=30 [response]=30 [sofa]=10)
 # libFuzzer looks for leaks after every input that allocated more than it freed, running it again.
 # netCDF leaks on about half of the damaged SOFA files (README, Fuzzing), which made that check
 # cost seven runs in eight; the SOFA target is run without it, and its corpus is replayed once
@@ -94,7 +99,7 @@ for target in "${targets[@]}"; do
         # files (README, Fuzzing), which a fresh process gives back.
         slice=$((end - SECONDS < 300 ? end - SECONDS : 300))
         if "$root/build-fuzz/tests/fuzz/velmora_${target}_fuzz" "$corpus" "${seeds[@]}" \
-            -dict="$root/tests/fuzz/$target.dict" -max_total_time=$slice -timeout=30 \
+            -dict="$root/tests/fuzz/$target.dict" -max_total_time=$slice -timeout="${time_limit[$target]}" \
             -malloc_limit_mb="${malloc_limit_mb[$target]}" -rss_limit_mb=3072 -print_final_stats=1 \
             -detect_leaks="${leaks_per_input[$target]}" \
             -artifact_prefix="$root/build-fuzz/artifacts/$target-" > "$log" 2>&1; then
