@@ -5,9 +5,9 @@
 // are process CPU time (zita computes its longer partitions on threads of its own), in 512-sample
 // blocks; zita's figure is the better of its plain and its FFTW-measured vector configuration, both
 // with partitions from 512 to 8192 samples. Then the cost of single callbacks at 64 and 512
-// samples (the calling thread's CPU time, which other processes' load leaves out): worst and 99.9th
-// percentile beside mean; in a run with a keep swap, the worst and the mean of the callbacks from
-// its claim to its swap beside the mean.
+// samples (the calling thread's CPU time, which other processes' load leaves out; each callback's
+// least over a few runs, see kCallbackRuns): worst and 99.9th percentile beside mean; in a run with
+// a keep swap, the worst and the mean of the callbacks from its claim to its swap beside the mean.
 
 #include "AmbixConvolver.h"
 #include "Bench.h"
@@ -119,36 +119,80 @@ double runOurs (const Channels& response, bool locked)
     });
 }
 
+// Callback costs are thread CPU time, which on this virtual machine also counts the moments its
+// host takes the processor away: they land on random callbacks, hundreds of microseconds to
+// milliseconds each, different in every run. The engine's work per callback follows from sample
+// counts alone, the same in every run of the same audio through fresh engines, so each callback's
+// least cost over a few such runs is its own; each run's raw worst is reported beside it.
+constexpr int kCallbackRuns = 3;
+
+// The least over the runs of each callback's cost; runs: one cost per callback each, in order.
+std::vector<double> leastOfRuns (const std::vector<std::vector<double>>& runs)
+{
+    auto least = runs.front();
+    for (const auto& run : runs)
+        for (size_t i = 0; i < least.size(); ++i)
+            least[i] = std::min (least[i], run[i]);
+    return least;
+}
+
+double meanOf (const std::vector<double>& costs, size_t first, size_t end)
+{
+    double total = 0.0;
+    for (auto i = first; i < end; ++i)
+        total += costs[i];
+    return total / (double) (end - first);
+}
+
+std::string rawWorstOfEachRun (const std::vector<std::vector<double>>& runs, size_t first, size_t end, double mean)
+{
+    std::string text;
+    for (const auto& run : runs)
+    {
+        const auto worst = *std::max_element (run.begin() + (std::ptrdiff_t) first, run.begin() + (std::ptrdiff_t) end);
+        char figure[64];
+        std::snprintf (figure, sizeof figure, "%s%.1f us (%.2f x)", text.empty() ? "" : ", ", worst * 1.0e6, worst / mean);
+        text += figure;
+    }
+    return text;
+}
+
 struct CallbackCosts
 {
-    double mean, worst, nearWorst; // seconds; nearWorst: the 99.9th percentile
+    double mean, worst, nearWorst; // seconds, of each callback's least cost; nearWorst: the 99.9th percentile
     int overEightTimesMean;
+    std::string rawWorst;
 };
 
-// Thread CPU time of each callback over eight seconds of audio, spread unlocked.
+// Thread CPU time of each callback over eight seconds of audio, spread unlocked, after eight
+// seconds that warm up.
 CallbackCosts callbackCosts (const Channels& response, int blockSize)
 {
     constexpr int seconds = 8;
     const auto input = makeInput (seconds);
-    Engines engines (response);
-    engines.blockSize = blockSize;
-    std::vector<double> costs;
-    for (int pass = 0; pass < 2; ++pass) // the first pass warms up
-        for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
-        {
-            const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
-            const auto before = threadCpuSeconds();
-            engines.process (in, false);
-            if (pass == 1)
-                costs.push_back (threadCpuSeconds() - before);
-        }
-    double total = 0.0;
-    for (const auto cost : costs)
-        total += cost;
-    const auto mean = total / (double) costs.size();
-    const auto over = (int) std::count_if (costs.begin(), costs.end(), [mean] (double cost) { return cost > 8.0 * mean; });
-    std::sort (costs.begin(), costs.end());
-    return { mean, costs.back(), costs[costs.size() * 999 / 1000], over };
+    std::vector<std::vector<double>> runs;
+    for (int run = 0; run < kCallbackRuns; ++run)
+    {
+        Engines engines (response);
+        engines.blockSize = blockSize;
+        std::vector<double> costs;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
+            {
+                const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
+                const auto before = threadCpuSeconds();
+                engines.process (in, false);
+                if (pass == 1)
+                    costs.push_back (threadCpuSeconds() - before);
+            }
+        runs.push_back (std::move (costs));
+    }
+    auto least = leastOfRuns (runs);
+    const auto mean = meanOf (least, 0, least.size());
+    const auto over = (int) std::count_if (least.begin(), least.end(), [mean] (double cost) { return cost > 8.0 * mean; });
+    const auto rawWorst = rawWorstOfEachRun (runs, 0, least.size(), mean);
+    std::sort (least.begin(), least.end());
+    return { mean, least.back(), least[least.size() * 999 / 1000], over, rawWorst };
 }
 
 // Thread CPU time of the callbacks of four seconds of audio with a keep swap (the response at half
@@ -157,60 +201,63 @@ CallbackCosts callbackCosts (const Channels& response, int blockSize)
 // after the swap partition), and the mean of those in the last second.
 struct KeepSwapCosts
 {
-    double mean, preparationWorst, preparationMean; // seconds
+    double mean, preparationWorst, preparationMean; // seconds, of each callback's least cost
     int preparationCallbacks;
+    std::string rawWorst;
 };
 
 KeepSwapCosts keepSwapCosts (const Channels& response, int blockSize, int requestAt)
 {
     constexpr int seconds = 4;
     const auto input = makeInput (seconds);
-    Engines engines (response);
-    engines.blockSize = blockSize;
     const auto length = (int) response[0].size();
     Channels reshaped = response;
     for (auto& channel : reshaped)
         for (auto& sample : channel)
             sample *= 0.5f;
     const float* full[4] { reshaped[0].data(), reshaped[1].data(), reshaped[2].data(), reshaped[3].data() };
-    const auto spectra = std::make_shared<const ResponseSpectra> (full, 4, length);
     const float* omni[1] { reshaped[0].data() };
-    const auto omniSpectra = length <= kPerChannelLength ? spectra
-                                                         : std::make_shared<const ResponseSpectra> (omni, 1, kPerChannelLength);
+    const auto claimedAt = (requestAt + blockSize - 1) / blockSize * blockSize;
+    const auto preparationEnd = claimedAt + AmbixConvolver::keepSwapDelay + AmbixConvolver::partitionSize + blockSize;
 
-    KeepSwapCosts costs {};
-    double total = 0.0, preparationTotal = 0.0;
-    int count = 0, claimedAt = -1;
-    for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
+    std::vector<std::vector<double>> runs;
+    for (int run = 0; run < kCallbackRuns; ++run)
     {
-        if (claimedAt < 0 && start >= requestAt)
+        Engines engines (response);
+        engines.blockSize = blockSize;
+        // New sets each run: the loader's writes, which leave the claiming callback's caches cold,
+        // are part of what is measured.
+        const auto spectra = std::make_shared<const ResponseSpectra> (full, 4, length);
+        const auto omniSpectra = length <= kPerChannelLength ? spectra
+                                                             : std::make_shared<const ResponseSpectra> (omni, 1, kPerChannelLength);
+        std::vector<double> costs;
+        for (int start = 0; start + blockSize <= seconds * kRate; start += blockSize)
         {
-            // On a thread of its own, as the processor's loader runs beside the audio thread.
-            std::thread loader ([&] {
-                engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
-                engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
-            });
-            loader.join();
-            claimedAt = start;
+            if (start == claimedAt)
+            {
+                // On a thread of its own, as the processor's loader runs beside the audio thread.
+                std::thread loader ([&] {
+                    engines.fromW.loadSpectra (spectra, AmbixConvolver::Swap::keep);
+                    engines.perChannel.loadSpectra (omniSpectra, AmbixConvolver::Swap::keep, length <= kPerChannelLength);
+                });
+                loader.join();
+            }
+            const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
+            const auto before = threadCpuSeconds();
+            engines.process (in, false);
+            costs.push_back (threadCpuSeconds() - before);
         }
-        const float* in[4] { input[0].data() + start, input[1].data() + start, input[2].data() + start, input[3].data() + start };
-        const auto before = threadCpuSeconds();
-        engines.process (in, false);
-        const auto cost = threadCpuSeconds() - before;
-        if (claimedAt >= 0 && start < claimedAt + AmbixConvolver::keepSwapDelay + AmbixConvolver::partitionSize + blockSize)
-        {
-            costs.preparationWorst = std::max (costs.preparationWorst, cost);
-            preparationTotal += cost;
-            ++costs.preparationCallbacks;
-        }
-        if (start > requestAt + kRate)
-        {
-            total += cost;
-            ++count;
-        }
+        runs.push_back (std::move (costs));
     }
-    costs.mean = total / count;
-    costs.preparationMean = preparationTotal / costs.preparationCallbacks;
+    const auto least = leastOfRuns (runs);
+    const auto first = (size_t) (claimedAt / blockSize), end = (size_t) ((preparationEnd + blockSize - 1) / blockSize);
+    const auto afterFirst = (size_t) ((requestAt + kRate) / blockSize + 1);
+    KeepSwapCosts costs {};
+    costs.mean = meanOf (least, afterFirst, least.size());
+    costs.preparationWorst = *std::max_element (least.begin() + (std::ptrdiff_t) first, least.begin() + (std::ptrdiff_t) end);
+    costs.preparationMean = meanOf (least, first, end);
+    costs.preparationCallbacks = (int) (end - first);
+    costs.rawWorst = rawWorstOfEachRun (runs, first, end, costs.mean);
     return costs;
 }
 
@@ -407,10 +454,12 @@ VELMORA_BENCH (halvaneCallbacks)
     for (const auto blockSize : { 64, 512 })
     {
         const auto costs = callbackCosts (longest, blockSize);
-        std::printf ("Halvane callbacks of %3d samples, 1,024,000-sample response, spread unlocked: mean %.1f us, 99.9th percentile "
-                     "%.1f us (%.2f x mean), worst %.1f us (%.2f x mean), %d of %d over 8 x mean\n",
-                     blockSize, costs.mean * 1.0e6, costs.nearWorst * 1.0e6, costs.nearWorst / costs.mean, costs.worst * 1.0e6,
-                     costs.worst / costs.mean, costs.overEightTimesMean, 8 * kRate / blockSize);
+        std::printf ("Halvane callbacks of %3d samples, 1,024,000-sample response, spread unlocked, each callback's least of %d runs: "
+                     "mean %.1f us, 99.9th percentile %.1f us (%.2f x mean), worst %.1f us (%.2f x mean), %d of %d over 8 x mean; "
+                     "raw worst of each run: %s\n",
+                     blockSize, kCallbackRuns, costs.mean * 1.0e6, costs.nearWorst * 1.0e6, costs.nearWorst / costs.mean,
+                     costs.worst * 1.0e6, costs.worst / costs.mean, costs.overEightTimesMean, 8 * kRate / blockSize,
+                     costs.rawWorst.c_str());
     }
     // Claimed early in a period of the longest partitions (two of its windows computed again) and
     // late in one (one window).
@@ -419,11 +468,11 @@ VELMORA_BENCH (halvaneCallbacks)
         {
             const auto costs = keepSwapCosts (longest, blockSize, requestAt);
             std::printf ("Halvane keep swap at sample %d (%d into a 32768-sample period), callbacks of %3d samples, "
-                         "1,024,000-sample response: its %d callbacks from claim to swap: worst %.1f us (%.2f x the mean "
-                         "callback after it, %.1f us), mean %.1f us (%.2f x)\n",
-                         requestAt, requestAt % 32768, blockSize, costs.preparationCallbacks, costs.preparationWorst * 1.0e6,
-                         costs.preparationWorst / costs.mean, costs.mean * 1.0e6, costs.preparationMean * 1.0e6,
-                         costs.preparationMean / costs.mean);
+                         "1,024,000-sample response: its %d callbacks from claim to swap, each callback's least of %d runs: worst "
+                         "%.1f us (%.2f x the mean callback after it, %.1f us), mean %.1f us (%.2f x); raw worst of each run: %s\n",
+                         requestAt, requestAt % 32768, blockSize, costs.preparationCallbacks, kCallbackRuns,
+                         costs.preparationWorst * 1.0e6, costs.preparationWorst / costs.mean, costs.mean * 1.0e6,
+                         costs.preparationMean * 1.0e6, costs.preparationMean / costs.mean, costs.rawWorst.c_str());
         }
 }
 
