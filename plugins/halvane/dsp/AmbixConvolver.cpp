@@ -15,6 +15,15 @@ namespace
     // many complex multiply-adds. The head's items are one partition each (its sums run ahead).
     constexpr int productItemCost = 32768;
 
+    // While a keep swap waits, each callback may carry items up to this many times the wait's
+    // planned cost per sample (see advancePreparation).
+    constexpr double preparationFillLevel = 1.0;
+
+    double itemCost (const std::vector<double>& itemEnds, int item) noexcept
+    {
+        return itemEnds[(size_t) item] - (item > 0 ? itemEnds[(size_t) item - 1] : 0.0);
+    }
+
     // a = x h (starting) or a += x h over bins [first, end), 0 < first; separate real and imaginary arrays.
     void multiplyInto (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
                        const float* __restrict hi, float* __restrict ar, float* __restrict ai, int first, int end,
@@ -236,6 +245,8 @@ void AmbixConvolver::process (Operation requested, const float* const* input, fl
     if (n <= 0 || requested != operation)
         return;
 
+    callbackFrom = samplesTaken();
+    callbackCost = 0.0;
     if (claim == Claim::none)
         claimPublished();
     const auto used = std::clamp (channelCount, 0, numChannels);
@@ -463,6 +474,7 @@ void AmbixConvolver::runItem (const Slot& response, State& history, State& targe
     auto& level = history.levels[(size_t) levelIndex];
     const auto size = level.cut.size;
     const auto& fft = *level.fft;
+    callbackCost += itemCost (level.itemEnds, item);
 
     if (item < level.forwardItems)
     {
@@ -539,6 +551,11 @@ void AmbixConvolver::startPreparation (std::int64_t from, std::int64_t swapAtSam
     catchUpDone = 0.0;
     const auto& kept = *active.state;
     auto& prepared = *pending.state;
+    // The wait's cost per input sample: the head, every level's windows for both responses, and
+    // the catching up (added below).
+    plannedCostPerSample = kept.levels.front().windowCost() / partitionSize;
+    for (size_t k = 1; k < kept.levels.size(); ++k)
+        plannedCostPerSample += 2.0 * kept.levels[k].windowCost() / kept.levels[k].cut.size;
     for (size_t k = 1; k < prepared.levels.size(); ++k)
     {
         auto& level = prepared.levels[k];
@@ -559,6 +576,7 @@ void AmbixConvolver::startPreparation (std::int64_t from, std::int64_t swapAtSam
         if (source.itemsDone < source.forwardItems) // the transform in progress, which the window waits for
             catchUpCost += source.forwardCost() - (source.itemsDone > 0 ? source.itemEnds[(size_t) source.itemsDone - 1] : 0.0);
     }
+    plannedCostPerSample += catchUpCost / (double) (swapAt - from);
 }
 
 void AmbixConvolver::advancePreparation (std::int64_t samples) noexcept
@@ -568,6 +586,11 @@ void AmbixConvolver::advancePreparation (std::int64_t samples) noexcept
     auto& kept = *active.state;
     auto& prepared = *pending.state;
     const auto clipFrom = swapAt - partitionSize;
+    // The new response's windows and the catching up are due by the sample counts, like the
+    // levels' windows; unlike those they may also run ahead, into the room a callback has left
+    // below the wait's planned cost. Run only when due, their items fall into the same callbacks
+    // as the old response's (the same windows, cut alike) and as each other's, and those
+    // callbacks carry several times the others' work.
     for (size_t k = 1; k < prepared.levels.size(); ++k)
     {
         auto& level = prepared.levels[k];
@@ -576,16 +599,30 @@ void AmbixConvolver::advancePreparation (std::int64_t samples) noexcept
             level.itemsDone = std::min (kept.levels[k].itemsDone, level.forwardItems);
         if (level.itemsDone < level.forwardItems)
             continue;
-        const auto end = itemsDueBy (prepared, (int) k, samples);
-        for (auto item = level.itemsDone; item < end; ++item)
-            runItem (pending, kept, prepared, level.window, (int) k, level.windowBlock, item, clipFrom);
-        level.itemsDone = std::max (level.itemsDone, end);
+        const auto due = itemsDueBy (prepared, (int) k, samples);
+        while (level.itemsDone < level.itemCount()
+               && (level.itemsDone < due || itemCost (level.itemEnds, level.itemsDone) <= roomInCallback (samples)))
+        {
+            runItem (pending, kept, prepared, level.window, (int) k, level.windowBlock, level.itemsDone, clipFrom);
+            ++level.itemsDone;
+        }
     }
     const auto due = (double) (samples - preparedFrom) / (double) (swapAt - preparedFrom) * catchUpCost;
-    runCatchUp (samples >= swapAt ? std::numeric_limits<double>::infinity() : due - catchUpDone);
+    runCatchUp (samples >= swapAt ? std::numeric_limits<double>::infinity() : due - catchUpDone, roomInCallback (samples));
 }
 
-void AmbixConvolver::runCatchUp (double budget) noexcept
+double AmbixConvolver::roomInCallback (std::int64_t samples) const noexcept
+{
+    // None in the claiming callback, whose caches the loader's writes have left cold.
+    if (callbackFrom == preparedFrom)
+        return 0.0;
+    // At a partition's completion the head's products and inverse are still to come.
+    const auto& head = active.state->levels.front();
+    const auto headToCome = fillCount == partitionSize ? head.windowCost() - head.forwardCost() : 0.0;
+    return preparationFillLevel * plannedCostPerSample * (double) (samples - callbackFrom) - callbackCost - headToCome;
+}
+
+void AmbixConvolver::runCatchUp (double budget, double room) noexcept
 {
     auto& kept = *active.state;
     auto& prepared = *pending.state;
@@ -604,10 +641,9 @@ void AmbixConvolver::runCatchUp (double budget) noexcept
                 level.catchUpItem = level.forwardItems;
                 continue;
             }
-            const auto cost = level.itemEnds[(size_t) item] - (item > 0 ? level.itemEnds[(size_t) item - 1] : 0.0);
-            // An item runs once its whole cost is due, never ahead: the claiming callback, whose caches
-            // the loader has just flushed, and the callbacks after it carry no more than their share.
-            if (cost > budget)
+            const auto cost = itemCost (level.itemEnds, item);
+            // An item runs once its whole cost is due, or ahead where it fits the callback's room.
+            if (cost > budget && cost > room)
                 return;
             if (level.catchUpItem < level.forwardItems)
             {
@@ -624,6 +660,7 @@ void AmbixConvolver::runCatchUp (double budget) noexcept
                 }
             }
             budget -= cost;
+            room -= cost;
             catchUpDone += cost;
         }
     }
@@ -704,7 +741,7 @@ void AmbixConvolver::takeRequestNow() noexcept
         if (wasPreparing)
             std::fill (prepared.output.begin(), prepared.output.end(), 0.0f);
         startPreparation (samplesTaken(), (completedPartitions + 1) * partitionSize);
-        runCatchUp (std::numeric_limits<double>::infinity());
+        runCatchUp (std::numeric_limits<double>::infinity(), 0.0);
         exchangePrepared();
     }
     else

@@ -36,7 +36,10 @@ namespace halvane
 // of 32768 samples at most, tens of milliseconds of work for a long response). Done in one
 // callback that work is a dropout; spread over the keepSwapDelay samples between claim and swap
 // (beside the old response's windows, which keep playing until the swap) it adds a few times a
-// mean callback to each. The delay follows from sample counts only, so renders stay repeatable.
+// mean callback to each. That work, and the new response's windows, also run ahead of their share
+// in callbacks left light by the rest, up to the wait's planned cost per sample: the items of the
+// two responses' windows would otherwise always fall into the same callbacks. Every choice follows
+// from sample counts and the items' modelled costs only, so renders stay repeatable.
 class AmbixConvolver
 {
 public:
@@ -183,7 +186,12 @@ private:
     // over [from, swapAt)); the windows beginning meanwhile, computed for both responses.
     void startPreparation (std::int64_t from, std::int64_t swapAt) noexcept;
     void advancePreparation (std::int64_t samples) noexcept;
-    void runCatchUp (double budget) noexcept;
+    // The cost (in the items' units) this callback can still take on at input sample `samples`
+    // while a keep swap waits, beside the items it has run.
+    double roomInCallback (std::int64_t samples) const noexcept;
+    // The catching up's next items while their cost fits `budget` (what is due and not yet done) or
+    // `room`.
+    void runCatchUp (double budget, double room) noexcept;
     // The prepared response made active: the kept history and the transforms in progress handed to
     // it, then the slots exchanged.
     void exchangePrepared() noexcept;
@@ -216,6 +224,10 @@ private:
     // what of it is done.
     std::int64_t preparedFrom = 0, swapAt = 0;
     double catchUpCost = 0.0, catchUpDone = 0.0;
+    // The wait's planned cost of items per input sample; this callback's items so far (both in the
+    // items' units), from input sample callbackFrom on.
+    double plannedCostPerSample = 0.0, callbackCost = 0.0;
+    std::int64_t callbackFrom = 0;
     Slot active;
 
     // loader side; the audio thread's while it holds a claim

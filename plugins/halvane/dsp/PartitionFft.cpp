@@ -15,12 +15,16 @@ namespace
 {
     static_assert (sizeof (PartitionFft::Complex) == sizeof (fftwf_complex), "spectra are FFTW's complex values");
 
-    // Costs in complex multiply-adds of the products (memory-bound): FFTW's transforms per point
-    // and stage, and the passes that touch each point once (gather, twiddle, split, merge, output),
-    // which timing the 32768-point items beside the products showed to cost about five times what
-    // 0.3 assumed (the inverse's merge and output items ran 4 to 7 times longer than their share).
-    constexpr double transformCostPerPoint = 0.1;
-    constexpr double passCostPerPoint = 1.5;
+    // Costs in complex multiply-adds of the products (memory-bound, about 1.2 ns each here): FFTW's
+    // transforms per point and stage, and the passes that touch each point once. Timed item by item
+    // beside the products: the transforms of 1024 to 65536 points take 0.14 to 0.24 of a
+    // multiply-add per point and stage; the forward's passes (gather and twiddle, split) about 2 per
+    // point; the inverse's (merge, twiddle, the strided gather of the output) 3.6 to 4. Costed lower,
+    // a level's transform items crowd into fewer callbacks than their time needs, and a keep swap's
+    // catching up, whose windows end in their inverses, runs them all in its last callbacks.
+    constexpr double transformCostPerPoint = 0.2;
+    constexpr double forwardPassCostPerPoint = 2.0;
+    constexpr double inversePassCostPerPoint = 4.0;
 
     fftwf_complex* asFftw (PartitionFft::Complex* values) noexcept { return reinterpret_cast<fftwf_complex*> (values); }
 
@@ -314,10 +318,10 @@ double PartitionFft::forwardItemCost (int item) const noexcept
     if (whole)
         return transformCost (2 * size);
     if (item < columnItems)
-        return columnsPerItem * (transformCost (rows) + 2.0 * passCostPerPoint * rows);
+        return columnsPerItem * (transformCost (rows) + 2.0 * forwardPassCostPerPoint * rows);
     if (item < columnItems + rowItems)
         return rowsPerItem * transformCost (columns);
-    return passCostPerPoint * 2 * chunk;
+    return forwardPassCostPerPoint * 2 * chunk;
 }
 
 double PartitionFft::inverseItemCost (int item) const noexcept
@@ -325,12 +329,12 @@ double PartitionFft::inverseItemCost (int item) const noexcept
     if (whole)
         return transformCost (2 * size);
     if (item < mergeChunks)
-        return passCostPerPoint * chunk;
+        return inversePassCostPerPoint * chunk;
     if (item < mergeChunks + columnItems)
-        return columnsPerItem * (transformCost (rows) + passCostPerPoint * rows);
+        return columnsPerItem * (transformCost (rows) + inversePassCostPerPoint * rows);
     if (item < mergeChunks + columnItems + rowItems)
         return rowsPerItem * transformCost (columns);
-    return passCostPerPoint * chunk;
+    return inversePassCostPerPoint * chunk;
 }
 
 void PartitionFft::forward (const float* first, const float* second, Complex* work, Complex* scratch, float* re,
