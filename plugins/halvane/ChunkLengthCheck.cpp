@@ -7,17 +7,26 @@ namespace halvane
 {
 namespace
 {
+    bool isChunk (const char (&id)[4], const char* name) { return std::memcmp (id, name, 4) == 0; }
+
+    // AIFF chunks that start with a count of entries the reader reads, whatever the chunk holds.
+    bool isCountedList (const char (&id)[4]) { return isChunk (id, "COMT") || isChunk (id, "MARK"); }
+
     // The chunks whose claimed length the readers act on before looking at the file's size.
     bool isTrustedByReader (const char (&id)[4], bool wav)
     {
-        const auto is = [&id] (const char* name) { return std::memcmp (id, name, 4) == 0; };
         if (wav)
-            return is ("cue ") || is ("smpl") || is ("bext") || is ("inst") || is ("INST") || is ("LIST");
-        return is ("INST");
+            return isChunk (id, "cue ") || isChunk (id, "smpl") || isChunk (id, "bext") || isChunk (id, "inst")
+                || isChunk (id, "INST") || isChunk (id, "LIST");
+        return isChunk (id, "INST") || isCountedList (id);
     }
+
+    // Every comment (time stamp, marker, text length, text) and every marker (identifier, position,
+    // text as a counted string padded to an even length) takes 8 bytes at least, after the count.
+    constexpr juce::int64 smallestListEntry = 8;
 } // namespace
 
-juce::String findChunkBeyondFileEnd (juce::InputStream& input)
+juce::String findDamagedChunk (juce::InputStream& input)
 {
     char container[4] {}, form[4] {};
     if (input.read (container, 4) != 4)
@@ -49,6 +58,13 @@ juce::String findChunkBeyondFileEnd (juce::InputStream& input)
                 return {}; // audio or other data cut short: the readers cope, and nothing follows
             return "damaged file: its \"" + juce::String (id, 4) + "\" chunk claims " + juce::String (length)
                  + " bytes, more than the " + juce::String (available) + " after it";
+        }
+        if (! riff && isCountedList (id))
+        {
+            const auto entries = static_cast<juce::uint16> (input.readShortBigEndian());
+            if (2 + entries * smallestListEntry > static_cast<juce::int64> (length))
+                return "damaged file: its \"" + juce::String (id, 4) + "\" chunk counts " + juce::String (entries)
+                     + " entries, more than its " + juce::String (length) + " bytes hold";
         }
         // Chunks start at even offsets: a WAV chunk of odd length is followed by a pad byte, an
         // AIFF reader rounds the next chunk's offset up.

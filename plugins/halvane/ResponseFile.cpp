@@ -54,7 +54,7 @@ bool ResponseFile::read (const juce::File& file)
     auto stream = file.createInputStream();
     if (stream == nullptr)
         return fail ("not a readable audio file");
-    const auto damage = findChunkBeyondFileEnd (*stream);
+    const auto damage = findDamagedChunk (*stream);
     if (damage.isNotEmpty())
         return fail (damage);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <functional>
 
 namespace
@@ -274,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P (Files, HalvaneResponseWideFiles,
 // of those lengths: a WAV "LIST" chunk running past the end looped for ever, "cue ", "smpl" and
 // AIFF "INST" chunks claiming gigabytes had that much allocated. Those are refused with the chunk
 // named; a cut-short audio chunk or other chunk at the end (an interrupted recording) still loads.
-// The sound: one channel of three 16-bit frames, 1000, 2000, 3000.
+// AIFF comments and markers are also refused when they count more entries than the chunk holds
+// (the reader filed metadata for each of up to 65535, read from beyond the file's end); honest
+// ones load. The sound: one channel of three 16-bit frames, 1000, 2000, 3000.
 struct ChunkCase
 {
     const char* name;
@@ -282,7 +285,7 @@ struct ChunkCase
     juce::uint32 soundClaimed; // bytes the audio chunk claims (6 present)
     const char* lastId;        // the chunk after the sound, or nullptr
     juce::uint32 lastClaimed;
-    const char* lastContents;  // its bytes present in the file
+    std::string lastContents;  // its bytes present in the file
     const char* refusal;       // part of the reason given, or nullptr when the file loads
 };
 
@@ -336,7 +339,7 @@ juce::File chunkFile (const ChunkCase& chunkCase)
     {
         body.write (chunkCase.lastId, 4);
         writeLength (chunkCase.lastClaimed);
-        body.write (chunkCase.lastContents, std::strlen (chunkCase.lastContents));
+        body.write (chunkCase.lastContents.data(), chunkCase.lastContents.size());
     }
 
     juce::MemoryOutputStream out;
@@ -385,7 +388,15 @@ INSTANTIATE_TEST_SUITE_P (
         ChunkCase { "WavSoundCutShort", false, 60000, nullptr, 0, "", nullptr },
         ChunkCase { "AiffSoundCutShort", true, 60000, nullptr, 0, "", nullptr },
         ChunkCase { "WavJunkCutShort", false, 6, "JUNK", 5000, "0123456789", nullptr },
-        ChunkCase { "WavListOfOddLengthWithoutItsPadByte", false, 6, "LIST", 5, "INFOx", nullptr }),
+        ChunkCase { "WavListOfOddLengthWithoutItsPadByte", false, 6, "LIST", 5, "INFOx", nullptr },
+        ChunkCase { "AiffCommentsPastTheEnd", true, 6, "COMT", 0x00666d66, "\x4c\x01", "\"COMT\" chunk claims 6712678" },
+        ChunkCase { "AiffCommentsCountedBeyondTheChunk", true, 6, "COMT", 2, "\xff\xff", "\"COMT\" chunk counts 65535 entries" },
+        ChunkCase { "AiffMarkersCountedBeyondTheChunk", true, 6, "MARK", 10, std::string ("\x00\x02\x00\x01\x00\x00\x00\x00\x00\x00", 10),
+                    "\"MARK\" chunk counts 2 entries, more than its 10 bytes hold" },
+        // A count of 1, a time stamp, marker 0, and the text "hi".
+        ChunkCase { "AiffOneComment", true, 6, "COMT", 12, std::string ("\x00\x01\x00\x00\x00\x05\x00\x00\x00\x02hi", 12), nullptr },
+        // A count of 1, marker 1 at frame 2, and the text "ab" (3 bytes counted, padded to 4).
+        ChunkCase { "AiffOneMarker", true, 6, "MARK", 12, std::string ("\x00\x01\x00\x01\x00\x00\x00\x02\x02" "ab\x00", 12), nullptr }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (HalvaneResponseLoadingLibrary, AResponseNumberWithoutAFileGivesSilence)
