@@ -29,6 +29,11 @@ declare -A malloc_limit_mb=([state]=64 [response]=64 [sofa]=512)
 # it refuses the file; HDF5 never returns on some damaged files (README, Fuzzing), and each such
 # input, which libFuzzer keeps finding near others, would otherwise stop the search for 30 s.
 declare -A time_limit=([state]=30 [response]=30 [sofa]=10)
+# Inputs a process runs (-1: no limit) before a fresh one takes over: the SOFA target's resident
+# size grew by about 330 kB an input, past the 3072 MB limit after some ten thousand inputs, while
+# the leak checker finds a few bytes lost an input at most (what the libraries keep of the damaged
+# files stays reachable).
+declare -A inputs_per_process=([state]=-1 [response]=-1 [sofa]=4000)
 # libFuzzer looks for leaks after every input that allocated more than it freed, running it again.
 # netCDF leaks on about half of the damaged SOFA files (README, Fuzzing), which made that check
 # cost seven runs in eight; the SOFA target is run without it, and its corpus is replayed once
@@ -95,12 +100,14 @@ for target in "${targets[@]}"; do
     while [ $SECONDS -lt $end ]; do
         run=$((run + 1))
         log="$root/build-fuzz/logs/$target-$run.log"
-        # At most five minutes a process: netCDF leaks memory and a file descriptor on many damaged
-        # files (README, Fuzzing), which a fresh process gives back.
+        # At most five minutes a process (and the target's inputs per process): netCDF leaks memory
+        # and a file descriptor on many damaged files (README, Fuzzing), which a fresh process gives
+        # back.
         slice=$((end - SECONDS < 300 ? end - SECONDS : 300))
         if "$root/build-fuzz/tests/fuzz/velmora_${target}_fuzz" "$corpus" "${seeds[@]}" \
             -dict="$root/tests/fuzz/$target.dict" -max_total_time=$slice -timeout="${time_limit[$target]}" \
-            -malloc_limit_mb="${malloc_limit_mb[$target]}" -rss_limit_mb=3072 -print_final_stats=1 \
+            -malloc_limit_mb="${malloc_limit_mb[$target]}" -rss_limit_mb=3072 -runs="${inputs_per_process[$target]}" \
+            -print_final_stats=1 \
             -detect_leaks="${leaks_per_input[$target]}" \
             -artifact_prefix="$root/build-fuzz/artifacts/$target-" > "$log" 2>&1; then
             continue
