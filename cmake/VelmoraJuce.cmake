@@ -41,6 +41,10 @@ set_target_properties(velmora_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # 7.0.5 fails harmlessly (tools/fuzz.sh says which).
 set(VELMORA_JUCE_OPTIONS "" CACHE STRING "Compile options for the JUCE modules only")
 target_compile_options(velmora_juce PRIVATE ${VELMORA_JUCE_OPTIONS})
+if(VELMORA_JUCE_SANITIZER_IGNORELIST)
+    file(RELATIVE_PATH juce_ignorelist_from_build "${CMAKE_BINARY_DIR}" "${VELMORA_JUCE_SANITIZER_IGNORELIST}")
+    target_compile_options(velmora_juce PRIVATE "-fsanitize-ignorelist=${juce_ignorelist_from_build}")
+endif()
 target_compile_features(velmora_juce PUBLIC cxx_std_17)
 
 set(velmora_juce_definitions

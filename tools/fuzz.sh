@@ -53,7 +53,8 @@ unchecked_juce+=";juce_audio_processors;juce_audio_processors_lv2_libs;juce_audi
 # past discreteChannel0 to AudioChannelSet::ChannelType, beyond the enumeration's range
 # (WavAudioFormatReader::getChannelLayoutFromMask calling AudioChannelSet::addChannel for files of
 # more than 128 channels): undefined by the letter, harmless in fact (the number only sets a bit of
-# a BigInteger), so JUCE's sources go without the enumeration check. Ours keep it.
+# a BigInteger), so JUCE's sources go without the enumeration check. Ours keep it. Narrower
+# exceptions, function by function, are in tests/fuzz/juce-sanitizer-ignorelist.txt.
 juce_options="-fno-sanitize=enum"
 # -O1 with line tables only: quick to build, and enough for the sanitizers' stack traces.
 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -63,6 +64,7 @@ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInf
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DVELMORA_LIBFUZZER=ON -DVELMORA_COVERAGE_IGNORELIST="$root/tests/fuzz/coverage-ignore.txt" \
+    -DVELMORA_JUCE_SANITIZER_IGNORELIST="$root/tests/fuzz/juce-sanitizer-ignorelist.txt" \
     -DVELMORA_BENCH=OFF -DVELMORA_GENERATED_FROM="$root/build" \
     -DVELMORA_JUCE_UNCHECKED="$unchecked_juce" -DVELMORA_JUCE_OPTIONS="$juce_options" > /dev/null
 cmake --build "$root/build-fuzz" -j "$(nproc)" --target $(printf 'velmora_%s_fuzz ' "${targets[@]}")
