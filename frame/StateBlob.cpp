@@ -51,10 +51,13 @@ std::optional<std::vector<Entry>> read (const void* data, int sizeInBytes)
     if (root == nullptr)
         return std::nullopt;
 
+    // Line breaks as the parser reads those written plainly: the framework's writer leaves a
+    // carriage return unescaped, which reads back as a line feed, so a text holding one (from an
+    // escape in an outside blob) would change between two saves of the same state.
     std::vector<Entry> entries;
     for (auto* child : root->getChildIterator())
         if (! child->isTextElement())
-            entries.push_back ({ child->getTagName(), child->getAllSubText() });
+            entries.push_back ({ child->getTagName(), child->getAllSubText().replace ("\r\n", "\n").replace ("\r", "\n") });
     return entries;
 }
 } // namespace velmora::StateBlob

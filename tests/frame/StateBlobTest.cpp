@@ -106,6 +106,24 @@ TEST (StateBlob, RefusesEveryCutOfAWrittenState)
     EXPECT_TRUE (velmora::StateBlob::read (blob.getData(), 8 + textLength).has_value());
 }
 
+// A carriage return, escaped in an outside blob, would be written back plainly and read as a line
+// feed; it is read as one from the start, so saving a restored state twice gives the same bytes
+// (found by fuzzing). The escapes and plain line ends all read alike.
+TEST (StateBlob, ReadsEveryLineEndAsALineFeedSoThatSavesRepeat)
+{
+    const std::string text = "<Root><label>a&#13;b&#13;&#10;c\rd\r\ne&#10;f</label></Root>";
+    const auto outside = blobWith (velmora::StateBlob::magic, static_cast<int> (text.size()), text);
+    const auto first = velmora::StateBlob::read (outside.getData(), static_cast<int> (outside.getSize()));
+    ASSERT_TRUE (first.has_value());
+    ASSERT_EQ (first->size(), 1u);
+    EXPECT_EQ ((*first)[0].text, juce::String ("a\nb\nc\nd\ne\nf"));
+
+    const auto saved = velmora::StateBlob::write (*first);
+    const auto second = velmora::StateBlob::read (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_TRUE (second.has_value());
+    EXPECT_EQ (velmora::StateBlob::write (*second), saved);
+}
+
 TEST (StateBlob, RoundTripsWhatItWrites)
 {
     const std::vector<Entry> entries { { "A", "1" }, { "label", juce::String::fromUTF8 ("S 1 <\xc3\xa9>") }, { "empty", "" } };
