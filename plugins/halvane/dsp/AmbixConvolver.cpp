@@ -19,11 +19,6 @@ namespace
     // planned cost per sample (see advancePreparation).
     constexpr double preparationFillLevel = 1.0;
 
-    double itemCost (const std::vector<double>& itemEnds, int item) noexcept
-    {
-        return itemEnds[(size_t) item] - (item > 0 ? itemEnds[(size_t) item - 1] : 0.0);
-    }
-
     // a = x h (starting) or a += x h over bins [first, end), 0 < first; separate real and imaginary arrays.
     void multiplyInto (const float* __restrict xr, const float* __restrict xi, const float* __restrict hr,
                        const float* __restrict hi, float* __restrict ar, float* __restrict ai, int first, int end,
@@ -94,6 +89,7 @@ struct AmbixConvolver::State
         int itemCount() const noexcept { return (int) itemEnds.size(); }
         double windowCost() const noexcept { return itemEnds.back(); }
         double forwardCost() const noexcept { return itemEnds[(size_t) forwardItems - 1]; }
+        double itemCost (int item) const noexcept { return itemEnds[(size_t) item] - (item > 0 ? itemEnds[(size_t) item - 1] : 0.0); }
         float* spectrum (int input, std::int64_t block) noexcept
         {
             const auto slot = (int) (((block % slots) + slots) % slots);
@@ -474,7 +470,7 @@ void AmbixConvolver::runItem (const Slot& response, State& history, State& targe
     auto& level = history.levels[(size_t) levelIndex];
     const auto size = level.cut.size;
     const auto& fft = *level.fft;
-    callbackCost += itemCost (level.itemEnds, item);
+    callbackCost += level.itemCost (item);
 
     if (item < level.forwardItems)
     {
@@ -601,7 +597,7 @@ void AmbixConvolver::advancePreparation (std::int64_t samples) noexcept
             continue;
         const auto due = itemsDueBy (prepared, (int) k, samples);
         while (level.itemsDone < level.itemCount()
-               && (level.itemsDone < due || itemCost (level.itemEnds, level.itemsDone) <= roomInCallback (samples)))
+               && (level.itemsDone < due || level.itemCost (level.itemsDone) <= roomInCallback (samples)))
         {
             runItem (pending, kept, prepared, level.window, (int) k, level.windowBlock, level.itemsDone, clipFrom);
             ++level.itemsDone;
@@ -641,7 +637,7 @@ void AmbixConvolver::runCatchUp (double budget, double room) noexcept
                 level.catchUpItem = level.forwardItems;
                 continue;
             }
-            const auto cost = itemCost (level.itemEnds, item);
+            const auto cost = level.itemCost (item);
             // An item runs once its whole cost is due, or ahead where it fits the callback's room.
             if (cost > budget && cost > room)
                 return;
