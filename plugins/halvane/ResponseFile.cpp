@@ -1,6 +1,6 @@
 #include "ResponseFile.h"
 
-#include "ChunkLengthCheck.h"
+#include "DamagedChunkCheck.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ChunkLengthCheck.h"
+#include "DamagedChunkCheck.h"
 
 #include <algorithm>
 #include <cstring>
