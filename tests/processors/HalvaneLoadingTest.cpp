@@ -170,7 +170,8 @@ TEST (HalvaneResponseLoadingResampled, KeepsTheShapeOfTheResponse)
 // Files of many channels or wide samples, as a header may claim: a PCM WAV or AIFF of 3 frames
 // written byte by byte, sample (c, i) = 100 * (c + 1) + i in its top two bytes. The framework's
 // readers never finish a frame wider than their 5760-byte buffer (2000 channels of 24 bits, or an
-// AIFF of 256 channels of 200 bits, hung the read before the limits).
+// AIFF of 256 channels of 200 bits, hung the read before the limits), and the AIFF reader divides
+// by the frame's size, no bytes for samples narrower than 8 bits.
 struct WideCase
 {
     const char* name;
@@ -267,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P (Files, HalvaneResponseWideFiles,
                                              WideCase { "Channels257Bits16", false, 257, 16, false },
                                              WideCase { "Channels2000Bits24", false, 2000, 24, false },
                                              WideCase { "AiffChannels4Bits32", true, 4, 32, true },
-                                             WideCase { "AiffChannels256Bits200", true, 256, 200, false }),
+                                             WideCase { "AiffChannels256Bits200", true, 256, 200, false },
+                                             WideCase { "AiffChannels1Bits0", true, 1, 0, false },
+                                             WideCase { "AiffChannels4Bits4", true, 4, 4, false }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
