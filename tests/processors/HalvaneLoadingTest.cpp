@@ -170,8 +170,9 @@ TEST (HalvaneResponseLoadingResampled, KeepsTheShapeOfTheResponse)
 // Files of many channels or wide samples, as a header may claim: a PCM WAV or AIFF of 3 frames
 // written byte by byte, sample (c, i) = 100 * (c + 1) + i in its top two bytes. The framework's
 // readers never finish a frame wider than their 5760-byte buffer (2000 channels of 24 bits, or an
-// AIFF of 256 channels of 200 bits, hung the read before the limits), and the AIFF reader divides
-// by the frame's size, no bytes for samples narrower than 8 bits.
+// AIFF of 256 channels of 200 bits, hung the read before the limits). Samples narrower than 8 bits
+// make frames of no bytes, which the AIFF reader divides by when a file has no sound chunk; these
+// files have one, so without the limit they would be read, not crash.
 struct WideCase
 {
     const char* name;
